@@ -1,0 +1,55 @@
+#ifndef TRELLISK_CSV_ROW_H_
+#define TRELLISK_CSV_ROW_H_
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trellisk::csv {
+
+// The ordered cell texts of one CSV record. All cells live in one byte
+// buffer with an array of cell ends, so a Row that is read into again and
+// again allocates nothing once its buffers have grown. A Row is a value: it
+// owns its bytes and stays valid whatever is read into other rows later.
+class Row {
+ public:
+  Row() = default;
+  Row(std::initializer_list<std::string_view> cells);
+
+  size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  std::string_view operator[](size_t i) const {
+    const size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+  }
+
+  // Drops all cells, keeping the capacity.
+  void clear() {
+    bytes_.clear();
+    ends_.clear();
+  }
+  void push_back(std::string_view cell) {
+    bytes_.append(cell);
+    ends_.push_back(bytes_.size());
+  }
+
+  // Building a cell piece by piece (used by the reader): append bytes, then
+  // close the cell.
+  void AppendToCell(std::string_view bytes) { bytes_.append(bytes); }
+  void AppendToCell(char byte) { bytes_.push_back(byte); }
+  void EndCell() { ends_.push_back(bytes_.size()); }
+
+  friend bool operator==(const Row& a, const Row& b) {
+    return a.bytes_ == b.bytes_ && a.ends_ == b.ends_;
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<size_t> ends_;
+};
+
+}  // namespace trellisk::csv
+
+#endif  // TRELLISK_CSV_ROW_H_

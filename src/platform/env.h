@@ -1,0 +1,106 @@
+#ifndef TRELLISK_PLATFORM_ENV_H_
+#define TRELLISK_PLATFORM_ENV_H_
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace trellisk::platform {
+
+// A path as the program composes it: a directory relative to the working
+// directory (empty for the working directory itself) and one entry name.
+// The name is never split: on POSIX a name may hold a backslash and still
+// stands for one file inside `dir`.
+struct Path {
+  std::string dir;
+  std::string name;
+
+  // The path as messages show it, with one backslash between directory and
+  // name: "outgoing_questionnaire\x.csv".
+  std::string Display() const;
+};
+
+// A file open for reading. Failures carry "read <path>: <description>".
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+
+  // Reads up to `n` bytes into `dst` and stores the count in `*got`. A count
+  // of 0 without an error is the end of input. An entry that is a directory
+  // reads as an empty file.
+  virtual Error Read(char* dst, size_t n, size_t* got) = 0;
+  // Positions the file at offset 0.
+  virtual Error Rewind() = 0;
+  // Releases the file; later calls fail. Safe to call once only.
+  virtual Error Close() = 0;
+};
+
+// A file open for writing, created empty. Failures carry
+// "write <path>: <description>" or "close <path>: <description>".
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+
+  // Hands all of `data` to the operating system, or fails.
+  virtual Error Write(std::string_view data) = 0;
+  virtual Error Close() = 0;
+};
+
+// Local wall-clock time, as the clock read it.
+struct LocalTime {
+  int year = 0;
+  int month = 0;  // 1 to 12
+  int day = 0;    // 1 to 31
+  int hour = 0;   // 0 to 23
+  int minute = 0;
+  int second = 0;
+};
+
+// The program's one seam to the operating system: file system, console,
+// clock and process exit. Nothing else in the program calls the platform.
+// Every error text reads "<operation> <path as Display() shows it>:
+// <the system's description>".
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  // Lists the entries of `dir` in the file system's order, without "." and
+  // "..". Fails with "open <dir>: ..." when the directory cannot be opened
+  // and "list <dir>: ..." when reading its entries fails.
+  virtual Error ListDirectory(const Path& dir, std::vector<std::string>* names) = 0;
+  // Opens an existing entry for reading ("open <path>: ...").
+  virtual Error OpenInput(const Path& path, std::unique_ptr<InputFile>* file) = 0;
+  // Creates `path` for writing, emptying an existing file ("create <path>: ...").
+  virtual Error CreateOutput(const Path& path, std::unique_ptr<OutputFile>* file) = 0;
+  // Moves `from` to `to`, replacing an existing `to`
+  // ("rename <from> <to>: ...").
+  virtual Error Rename(const Path& from, const Path& to) = 0;
+
+  // Console output. Text is UTF-8 and is written as given: no CR is added.
+  virtual void WriteStdout(std::string_view text) = 0;
+  // Writes `text` to standard error in one write; failures are ignored.
+  virtual void WriteStderr(std::string_view text) = 0;
+  // Reads and discards one line of standard input: up to and including a
+  // line feed, up to the end of input, or 65,536 bytes without a line feed.
+  virtual void ReadStdinLine() = 0;
+
+  virtual LocalTime Now() = 0;
+
+  // Ends the process with `status` at once, running none of the program's
+  // own clean-up.
+  [[noreturn]] virtual void Exit(int status) = 0;
+
+  // The native environment of the platform the program was built for.
+  static Env* Default();
+};
+
+// The most input ReadStdinLine consumes when no line feed comes.
+inline constexpr size_t kMaxStdinLine = 65536;
+
+}  // namespace trellisk::platform
+
+#endif  // TRELLISK_PLATFORM_ENV_H_

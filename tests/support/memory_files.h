@@ -1,0 +1,78 @@
+#ifndef TRELLISK_TESTS_SUPPORT_MEMORY_FILES_H_
+#define TRELLISK_TESTS_SUPPORT_MEMORY_FILES_H_
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/env.h"
+#include "platform/error.h"
+
+namespace trellisk::testing {
+
+// An input file over bytes in memory. `max_chunk` caps the bytes one Read
+// returns, so a test can feed a reader one byte at a time. `fail_at`, when
+// set, makes every Read fail once that offset is reached.
+class MemoryInputFile : public platform::InputFile {
+ public:
+  explicit MemoryInputFile(std::string data, size_t max_chunk = SIZE_MAX,
+                           size_t fail_at = SIZE_MAX)
+      : data_(std::move(data)), max_chunk_(max_chunk), fail_at_(fail_at) {}
+
+  Error Read(char* dst, size_t n, size_t* got) override {
+    *got = 0;
+    if (pos_ >= fail_at_) return Error::Of("read memory: input/output error");
+    n = std::min({n, max_chunk_, data_.size() - pos_, fail_at_ - pos_});
+    std::copy_n(data_.data() + pos_, n, dst);
+    pos_ += n;
+    *got = n;
+    return Error();
+  }
+  Error Rewind() override {
+    pos_ = 0;
+    ++rewinds_;
+    return Error();
+  }
+  Error Close() override { return Error(); }
+
+  int rewinds() const { return rewinds_; }
+
+ private:
+  std::string data_;
+  size_t max_chunk_;
+  size_t fail_at_;
+  size_t pos_ = 0;
+  int rewinds_ = 0;
+};
+
+// An output file that collects its bytes in memory. Writes fail once
+// `capacity` bytes would be exceeded (a full disk), like a real disk: the
+// bytes that fit are kept.
+class MemoryOutputFile : public platform::OutputFile {
+ public:
+  explicit MemoryOutputFile(size_t capacity = SIZE_MAX) : capacity_(capacity) {}
+
+  Error Write(std::string_view data) override {
+    ++writes_;
+    if (data.size() > capacity_ - data_.size()) {
+      data_.append(data.substr(0, capacity_ - data_.size()));
+      return Error::Of("write memory: no space left on device");
+    }
+    data_.append(data);
+    return Error();
+  }
+  Error Close() override { return Error(); }
+
+  const std::string& data() const { return data_; }
+  int writes() const { return writes_; }
+
+ private:
+  size_t capacity_;
+  std::string data_;
+  int writes_ = 0;
+};
+
+}  // namespace trellisk::testing
+
+#endif  // TRELLISK_TESTS_SUPPORT_MEMORY_FILES_H_
