@@ -1,0 +1,137 @@
+#ifndef TRELLISK_TESTS_SUPPORT_FAKE_ENV_H_
+#define TRELLISK_TESTS_SUPPORT_FAKE_ENV_H_
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/env.h"
+#include "platform/error.h"
+
+namespace trellisk::testing {
+
+// Thrown by FakeEnv::Exit so that a test can watch a fatal end without
+// losing its own process.
+struct ExitCalled {
+  int status;
+};
+
+// An in-memory environment: directories hold files by name, the console is
+// captured, the clock stands still and Exit throws ExitCalled.
+class FakeEnv : public platform::Env {
+ public:
+  // Files, keyed by directory and then name. A directory exists once named
+  // in `dirs`; the working directory ("") always exists.
+  std::map<std::string, std::map<std::string, std::string>> files;
+  std::set<std::string> dirs{""};
+  std::string out;  // standard output
+  std::string err;  // standard error
+  int stdin_reads = 0;
+  platform::LocalTime now{2021, 3, 9, 14, 3, 5};
+
+  void AddFile(const std::string& dir, const std::string& name, std::string content) {
+    dirs.insert(dir);
+    files[dir][name] = std::move(content);
+  }
+
+  Error ListDirectory(const platform::Path& dir, std::vector<std::string>* names) override {
+    names->clear();
+    const std::string key = dir.Display();
+    if (!dirs.count(key)) return Error::Of("open " + key + ": no such file or directory");
+    for (const auto& [name, content] : files[key]) names->push_back(name);
+    return Error();
+  }
+
+  Error OpenInput(const platform::Path& path,
+                  std::unique_ptr<platform::InputFile>* file) override;
+  Error CreateOutput(const platform::Path& path,
+                     std::unique_ptr<platform::OutputFile>* file) override;
+
+  Error Rename(const platform::Path& from, const platform::Path& to) override {
+    auto& src = files[from.dir];
+    const auto it = src.find(from.name);
+    if (it == src.end() || !dirs.count(to.dir)) {
+      return Error::Of("rename " + from.Display() + " " + to.Display() +
+                       ": no such file or directory");
+    }
+    std::string content = std::move(it->second);
+    src.erase(it);
+    files[to.dir][to.name] = std::move(content);
+    return Error();
+  }
+
+  void WriteStdout(std::string_view text) override { out.append(text); }
+  void WriteStderr(std::string_view text) override { err.append(text); }
+  void ReadStdinLine() override { ++stdin_reads; }
+  platform::LocalTime Now() override { return now; }
+  [[noreturn]] void Exit(int status) override { throw ExitCalled{status}; }
+};
+
+namespace internal {
+
+class FakeInput : public platform::InputFile {
+ public:
+  explicit FakeInput(std::string data) : data_(std::move(data)) {}
+  Error Read(char* dst, size_t n, size_t* got) override {
+    *got = std::min(n, data_.size() - pos_);
+    data_.copy(dst, *got, pos_);
+    pos_ += *got;
+    return Error();
+  }
+  Error Rewind() override {
+    pos_ = 0;
+    return Error();
+  }
+  Error Close() override { return Error(); }
+
+ private:
+  std::string data_;
+  size_t pos_ = 0;
+};
+
+// Writes straight into the FakeEnv's file, so the test sees every byte
+// handed over so far.
+class FakeOutput : public platform::OutputFile {
+ public:
+  explicit FakeOutput(std::string* target) : target_(target) {}
+  Error Write(std::string_view data) override {
+    target_->append(data);
+    return Error();
+  }
+  Error Close() override { return Error(); }
+
+ private:
+  std::string* target_;
+};
+
+}  // namespace internal
+
+inline Error FakeEnv::OpenInput(const platform::Path& path,
+                                std::unique_ptr<platform::InputFile>* file) {
+  auto& dir = files[path.dir];
+  const auto it = dir.find(path.name);
+  if (!dirs.count(path.dir) || it == dir.end()) {
+    return Error::Of("open " + path.Display() + ": no such file or directory");
+  }
+  *file = std::make_unique<internal::FakeInput>(it->second);
+  return Error();
+}
+
+inline Error FakeEnv::CreateOutput(const platform::Path& path,
+                                   std::unique_ptr<platform::OutputFile>* file) {
+  if (!dirs.count(path.dir)) {
+    return Error::Of("create " + path.Display() + ": no such file or directory");
+  }
+  std::string& target = files[path.dir][path.name];
+  target.clear();
+  *file = std::make_unique<internal::FakeOutput>(&target);
+  return Error();
+}
+
+}  // namespace trellisk::testing
+
+#endif  // TRELLISK_TESTS_SUPPORT_FAKE_ENV_H_
