@@ -1,0 +1,83 @@
+#include "run_driver.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "configparser/config_file.h"
+#include "convert/convert_file.h"
+#include "loghelper/fatal.h"
+
+namespace trellisk {
+
+using loghelper::FatalErr;
+using loghelper::IsErr;
+
+std::string FormatTimestamp(const platform::LocalTime& t) {
+  char digits[32];
+  const int n = std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d", t.year, t.month,
+                              t.day, t.hour, t.minute, t.second);
+  return std::string(digits, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+platform::Path OutputPath(std::string_view name, std::string_view timestamp) {
+  std::string file(name);
+  file.append(1, '.').append(timestamp).append(".csv");
+  return platform::Path{std::string(FileWritename), std::move(file)};
+}
+
+platform::Path ArchivePath(std::string_view name, std::string_view timestamp) {
+  std::string file(timestamp);
+  file.append(1, '.').append(name);
+  return platform::Path{std::string(ArchiveDirname), std::move(file)};
+}
+
+namespace {
+
+void ConvertEntry(platform::Env& env, const std::string& file, const std::string& timestamp,
+                  const std::optional<configparser::TextMap>& questionnaireColumnMaps) {
+  const platform::Path fileLocation{std::string(FilesDirname), file};
+  std::unique_ptr<platform::InputFile> csvFile;
+  FatalErr(env, env.OpenInput(fileLocation, &csvFile));
+  std::unique_ptr<platform::OutputFile> outgoingFile;
+  FatalErr(env, env.CreateOutput(OutputPath(file, timestamp), &outgoingFile));
+
+  convert::ConvertFile(env, *csvFile, *outgoingFile, questionnaireColumnMaps);
+
+  // A failed close of the output may mean lost rows: the input must then
+  // stay where it is. Closing the input cannot lose anything.
+  FatalErr(env, outgoingFile->Close());
+  [[maybe_unused]] const Error ignored = csvFile->Close();
+
+  std::string line;
+  line.append(1, '"').append(file).append("\" processed successfully.\n");
+  env.WriteStdout(line);
+
+  if (IsErr(env.Rename(fileLocation, ArchivePath(file, timestamp)))) {
+    line.assign("NOTICE: \"").append(file).append(
+        "\" could not be moved to the archive directory because it is currently open.\n");
+    env.WriteStdout(line);
+  }
+  env.WriteStdout("\n");
+}
+
+}  // namespace
+
+void Run(platform::Env& env) {
+  const std::string timestamp = FormatTimestamp(env.Now());
+  const configparser::ConfigFile configFile =
+      configparser::NewConfigFile(env, std::string(ConfigFilename));
+  const std::optional<configparser::TextMap>& questionnaireColumnMaps =
+      configFile.QuestionnaireColumnMaps;
+
+  std::vector<std::string> dirs;
+  FatalErr(env, env.ListDirectory(platform::Path{"", std::string(FilesDirname)}, &dirs));
+  for (const std::string& file : dirs) {
+    ConvertEntry(env, file, timestamp, questionnaireColumnMaps);
+  }
+
+  env.WriteStdout("Press Enter to close this window . . .");
+  env.ReadStdinLine();
+}
+
+}  // namespace trellisk

@@ -1,0 +1,203 @@
+// The POSIX side of the platform seam.
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/env.h"
+
+namespace trellisk::platform {
+namespace {
+
+// The joined native path. The name is appended whole: a backslash in it is
+// an ordinary byte of one file name on POSIX, never a separator.
+std::string NativePath(const Path& path) {
+  if (path.dir.empty()) return path.name;
+  return path.dir + "/" + path.name;
+}
+
+// "<operation> <shown>: <description>", with the C library's description
+// starting in lower case as it stands mid-line.
+Error PosixError(std::string_view operation, std::string_view shown, int error_number) {
+  std::string text(operation);
+  text.append(1, ' ').append(shown).append(": ");
+  const size_t start = text.size();
+  text.append(std::strerror(error_number));
+  if (text.size() > start) {
+    text[start] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[start])));
+  }
+  return Error::Of(std::move(text));
+}
+
+// Writes all of `data`, retrying after interrupts and short writes.
+int WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+class PosixInputFile final : public InputFile {
+ public:
+  PosixInputFile(int fd, std::string shown, bool is_directory)
+      : fd_(fd), shown_(std::move(shown)), is_directory_(is_directory) {}
+  ~PosixInputFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  Error Read(char* dst, size_t n, size_t* got) override {
+    *got = 0;
+    if (is_directory_) return Error();  // a directory reads as an empty table
+    for (;;) {
+      const ssize_t r = ::read(fd_, dst, n);
+      if (r >= 0) {
+        *got = static_cast<size_t>(r);
+        return Error();
+      }
+      if (errno != EINTR) return PosixError("read", shown_, errno);
+    }
+  }
+
+  Error Rewind() override {
+    if (is_directory_) return Error();
+    if (::lseek(fd_, 0, SEEK_SET) < 0) return PosixError("seek", shown_, errno);
+    return Error();
+  }
+
+  Error Close() override {
+    const int fd = fd_;
+    fd_ = -1;
+    // close is not retried on EINTR: the descriptor is gone either way.
+    if (::close(fd) != 0 && errno != EINTR) return PosixError("close", shown_, errno);
+    return Error();
+  }
+
+ private:
+  int fd_;
+  std::string shown_;
+  bool is_directory_;
+};
+
+class PosixOutputFile final : public OutputFile {
+ public:
+  PosixOutputFile(int fd, std::string shown) : fd_(fd), shown_(std::move(shown)) {}
+  ~PosixOutputFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  Error Write(std::string_view data) override {
+    if (const int e = WriteAll(fd_, data)) return PosixError("write", shown_, e);
+    return Error();
+  }
+
+  Error Close() override {
+    const int fd = fd_;
+    fd_ = -1;
+    // NFS and full disks may report a lost write only here.
+    if (::close(fd) != 0 && errno != EINTR) return PosixError("close", shown_, errno);
+    return Error();
+  }
+
+ private:
+  int fd_;
+  std::string shown_;
+};
+
+class PosixEnv final : public Env {
+ public:
+  Error ListDirectory(const Path& dir, std::vector<std::string>* names) override {
+    names->clear();
+    DIR* d = ::opendir(NativePath(dir).c_str());
+    if (d == nullptr) return PosixError("open", dir.Display(), errno);
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(d);
+      if (entry == nullptr) break;
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      names->emplace_back(name);
+    }
+    const int e = errno;
+    ::closedir(d);
+    if (e != 0) return PosixError("list", dir.Display(), e);
+    return Error();
+  }
+
+  Error OpenInput(const Path& path, std::unique_ptr<InputFile>* file) override {
+    int fd;
+    do {
+      fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return PosixError("open", path.Display(), errno);
+    struct stat st;
+    const bool is_directory = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    *file = std::make_unique<PosixInputFile>(fd, path.Display(), is_directory);
+    return Error();
+  }
+
+  Error CreateOutput(const Path& path, std::unique_ptr<OutputFile>* file) override {
+    int fd;
+    do {
+      fd = ::open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return PosixError("create", path.Display(), errno);
+    *file = std::make_unique<PosixOutputFile>(fd, path.Display());
+    return Error();
+  }
+
+  Error Rename(const Path& from, const Path& to) override {
+    if (::rename(NativePath(from).c_str(), NativePath(to).c_str()) != 0) {
+      return PosixError("rename", from.Display() + " " + to.Display(), errno);
+    }
+    return Error();
+  }
+
+  void WriteStdout(std::string_view text) override { WriteAll(STDOUT_FILENO, text); }
+
+  void WriteStderr(std::string_view text) override {
+    // One write call, so the line is never split; its outcome is not looked at.
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+  }
+
+  void ReadStdinLine() override {
+    // Byte by byte, so that nothing past the line is taken from a shared input.
+    char c;
+    for (size_t taken = 0; taken < kMaxStdinLine;) {
+      const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0 || c == '\n') return;
+      ++taken;
+    }
+  }
+
+  LocalTime Now() override {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&now, &tm);
+    return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                     tm.tm_hour,        tm.tm_min,     tm.tm_sec};
+  }
+
+  [[noreturn]] void Exit(int status) override { std::_Exit(status); }
+};
+
+}  // namespace
+
+Env* Env::Default() {
+  static PosixEnv env;
+  return &env;
+}
+
+}  // namespace trellisk::platform

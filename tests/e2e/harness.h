@@ -1,0 +1,36 @@
+#ifndef TRELLISK_TESTS_E2E_HARNESS_H_
+#define TRELLISK_TESTS_E2E_HARNESS_H_
+
+#include <string>
+#include <vector>
+
+#include "program_runner.h"
+#include "workspace.h"
+
+namespace trellisk::e2e {
+
+// The build of the program this run of the suite exercises.
+struct ProgramUnderTest {
+  std::string path;
+  bool wine = false;
+
+  static ProgramUnderTest& Get() {
+    static ProgramUnderTest program;
+    return program;
+  }
+
+  std::vector<std::string> Command() const {
+    if (wine) return {"wine", path};
+    return {path};
+  }
+};
+
+inline RunOutcome Run(const Workspace& ws, const RunOptions& options = {}) {
+  return RunProgram(ProgramUnderTest::Get().Command(), ws.dir(), options);
+}
+
+inline bool UnderWine() { return ProgramUnderTest::Get().wine; }
+
+}  // namespace trellisk::e2e
+
+#endif  // TRELLISK_TESTS_E2E_HARNESS_H_

@@ -1,0 +1,219 @@
+// The run as a user sees it: console lines, exit status, and which files
+// end up where.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace trellisk::e2e {
+namespace {
+
+using ::testing::TestWithParam;
+
+constexpr char kPrompt[] = "Press Enter to close this window . . .";
+
+// The error text of a fatal log line, after checking the line's form:
+// "YYYY/MM/DD hh:mm:ss <text>\n", one line.
+std::string FatalText(const std::string& err) {
+  static const std::regex kLine(R"(^(\d{4})/(\d{2})/(\d{2}) (\d{2}):(\d{2}):(\d{2}) ([^\n]*)\n$)");
+  std::smatch m;
+  if (!std::regex_match(err, m, kLine)) return "<not a fatal line: " + err + ">";
+  return m[7];
+}
+
+// The description a platform gives: one non-empty line of its own wording.
+MATCHER_P(FailsWith, prefix, "") {
+  const std::string text = FatalText(arg);
+  return text.rfind(prefix, 0) == 0 && text.size() > std::string(prefix).size();
+}
+
+std::string SuccessLine(const std::string& name) {
+  return "\"" + name + "\" processed successfully.\n";
+}
+std::string NoticeLine(const std::string& name) {
+  return "NOTICE: \"" + name +
+         "\" could not be moved to the archive directory because it is currently open.\n";
+}
+
+std::string Stamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  char digits[16];
+  std::strftime(digits, sizeof digits, "%Y%m%d%H%M%S", &tm);
+  return digits;
+}
+
+TEST(Run, EmptyInputDirectoryPrintsOnlyThePrompt) {
+  Workspace ws;
+  const RunOutcome run = Run(ws);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kPrompt);
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(ws.List("outgoing").empty());
+  EXPECT_TRUE(ws.List("archive").empty());
+}
+
+TEST(Run, ConvertsArchivesAndReportsEveryEntryUnderOneStamp) {
+  Workspace ws;
+  const std::vector<std::string> names = {"survey.csv", "with space.csv", "Fragebogen März.csv",
+                                          "日本語.txt", "no extension"};
+  for (const std::string& name : names) ws.Put("outgoing_questionnaire/" + name, "a,b\n1,2\n");
+
+  const std::string before = Stamp();
+  const RunOutcome run = Run(ws);
+  const std::string after = Stamp();
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+
+  // Each entry gives its success line and an empty line, in listing order.
+  std::string expected_out;
+  std::set<std::string> seen;
+  size_t pos = 0;
+  while (seen.size() < names.size()) {
+    const size_t end = run.out.find('\n', pos);
+    ASSERT_NE(end, std::string::npos) << run.out;
+    const std::string line = run.out.substr(pos, end + 1 - pos);
+    ASSERT_EQ(line.front(), '"') << run.out;
+    const std::string name = line.substr(1, line.find('"', 1) - 1);
+    seen.insert(name);
+    expected_out += SuccessLine(name) + "\n";
+    pos = end + 2;
+  }
+  EXPECT_EQ(run.out, expected_out + kPrompt);
+  EXPECT_EQ(seen, std::set<std::string>(names.begin(), names.end()));
+
+  EXPECT_TRUE(ws.List("outgoing_questionnaire").empty());
+  const std::vector<std::string> outputs = ws.List("outgoing");
+  const std::vector<std::string> archived = ws.List("archive");
+  ASSERT_EQ(outputs.size(), names.size());
+  ASSERT_EQ(archived.size(), names.size());
+  // One stamp for the whole run, taken when it started.
+  const std::string stamp = archived[0].substr(0, 14);
+  EXPECT_TRUE(std::regex_match(stamp, std::regex(R"(\d{14})"))) << stamp;
+  EXPECT_LE(before, stamp);
+  EXPECT_GE(after, stamp);
+  for (const std::string& name : names) {
+    EXPECT_EQ(ws.Read("outgoing/" + name + "." + stamp + ".csv"), "\na,b\n1,2\n") << name;
+    EXPECT_EQ(ws.Read("archive/" + stamp + "." + name), "a,b\n1,2\n") << name;
+  }
+}
+
+TEST(Run, MissingArchiveDirectoryKeepsInputsAndPrintsNotices) {
+  Workspace ws;
+  ws.Remove("archive");
+  ws.Put("outgoing_questionnaire/a.csv", "x\n");
+  ws.Put("outgoing_questionnaire/b.csv", "y\n");
+  const RunOutcome run = Run(ws);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  const std::string first = run.out.substr(1, 5);
+  const std::string second = first == "a.csv" ? "b.csv" : "a.csv";
+  EXPECT_EQ(run.out, SuccessLine(first) + NoticeLine(first) + "\n" + SuccessLine(second) +
+                         NoticeLine(second) + "\n" + kPrompt);
+  EXPECT_EQ(ws.List("outgoing_questionnaire"), (std::vector<std::string>{"a.csv", "b.csv"}));
+  EXPECT_EQ(ws.List("outgoing").size(), 2u);
+}
+
+// Set-up failures end the run with one log line and status 1, before the
+// prompt, and leave the inputs where they are.
+struct SetupFailureCase {
+  const char* name;
+  const char* config;  // nullptr: no config.json at all
+  const char* remove;  // a directory to take away, or nullptr
+  const char* expected_prefix;
+  bool exact;  // the whole text is known, not only its start
+};
+
+const SetupFailureCase kSetupFailures[] = {
+    {"MissingConfig", nullptr, nullptr, "open config.json: ", false},
+    {"ConfigWithByteOrderMark", "\xEF\xBB\xBF{}", nullptr,
+     "invalid character '\xC3\xAF' looking for beginning of value", true},
+    {"ConfigWithTrailingComma", R"({"endpoint": "x",})", nullptr,
+     "invalid character '}' looking for beginning of object key string", true},
+    {"ConfigCutShort", R"({"endpoint": )", nullptr, "unexpected end of JSON input", true},
+    {"ConfigWithTextAsInteger", R"({"daysToKeepFiles": "7"})", nullptr, "", false},
+    {"MissingInputDirectory", "{}", "outgoing_questionnaire", "open outgoing_questionnaire: ",
+     false},
+    {"MissingOutputDirectory", "{}", "outgoing", "create outgoing\\in.csv.", false},
+};
+
+class SetupFailure : public TestWithParam<SetupFailureCase> {};
+
+TEST_P(SetupFailure, EndsTheRunWithOneLogLine) {
+  const SetupFailureCase& c = GetParam();
+  Workspace ws(c.config ? c.config : "");
+  if (!c.config) ws.Remove("config.json");
+  if (c.remove) ws.Remove(c.remove);
+  if (!c.remove || std::string(c.remove) != "outgoing_questionnaire") {
+    ws.Put("outgoing_questionnaire/in.csv", "a\n");
+  }
+
+  const RunOutcome run = Run(ws);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  if (c.exact) {
+    EXPECT_EQ(FatalText(run.err), c.expected_prefix);
+  } else {
+    EXPECT_THAT(run.err, FailsWith(c.expected_prefix));
+  }
+  if (ws.Exists("outgoing_questionnaire")) {
+    EXPECT_EQ(ws.List("outgoing_questionnaire"), std::vector<std::string>{"in.csv"});
+  }
+  EXPECT_TRUE(ws.List("archive").empty());
+  if (ws.Exists("outgoing")) EXPECT_TRUE(ws.List("outgoing").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, SetupFailure, ::testing::ValuesIn(kSetupFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Run, MissingOutputDirectoryNamesTheOutputPath) {
+  Workspace ws("{}");
+  ws.Remove("outgoing");
+  ws.Put("outgoing_questionnaire/in.csv", "a\n");
+  const RunOutcome run = Run(ws);
+  const std::string text = FatalText(run.err);
+  EXPECT_TRUE(std::regex_search(text, std::regex(R"(^create outgoing\\in\.csv\.\d{14}\.csv: .)")))
+      << text;
+}
+
+TEST(Run, PromptWaitsForOneLineOnly) {
+  Workspace ws;
+  RunOptions options;
+  options.stdin_bytes = "\nmore input that nobody reads\n";
+  const RunOutcome run = Run(ws, options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kPrompt);
+}
+
+TEST(Run, PromptGivesUpAfter65536BytesWithoutLineEnd) {
+  Workspace ws;
+  RunOptions options;
+  options.stdin_bytes.assign(65536, 'x');
+  options.hold_stdin_open = true;
+  const RunOutcome run = Run(ws, options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kPrompt);
+}
+
+TEST(Run, SubDirectoryEntryReadsAsAnEmptyTable) {
+  Workspace ws;
+  ws.Put("outgoing_questionnaire/folder/inside.csv", "a\n");
+  const RunOutcome run = Run(ws);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, SuccessLine("folder") + "\n" + kPrompt);
+  const std::vector<std::string> outputs = ws.List("outgoing");
+  ASSERT_EQ(outputs.size(), 1u);
+  EXPECT_EQ(ws.Read("outgoing/" + outputs[0]), "\n");
+  EXPECT_TRUE(ws.List("outgoing_questionnaire").empty());
+}
+
+}  // namespace
+}  // namespace trellisk::e2e
