@@ -11,7 +11,7 @@ namespace trellisk::text {
 // decoded as UTF-8 and each character replaced by its simple (one-to-one)
 // lower-case mapping of Unicode 10.0; characters without one stay. A byte
 // that is not valid UTF-8 stays as it is until the first character that
-// changed, and becomes U+FFFD after it.
+// changed, and becomes U+FFFD after it. `s` may view `*out`.
 void LowerCase(std::string_view s, std::string* out);
 
 inline std::string LowerCase(std::string_view s) {

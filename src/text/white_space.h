@@ -6,12 +6,24 @@
 
 namespace trellisk::text {
 
-// White space is the 25 characters of Unicode's White_Space property, and
-// only in their UTF-8 form: a lone 0x85 or 0xA0 byte is not white space.
+// White space is the 25 characters of Unicode's White_Space property:
+// U+0009..U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028,
+// U+2029, U+202F, U+205F and U+3000, and only in their UTF-8 form: a lone
+// 0x85 or 0xA0 byte is not white space. U+FEFF, U+180E and U+200B are not.
+
+namespace internal {
+// WhiteSpaceLengthAtStart for a `s` whose first byte is 0x80 or above.
+size_t MultiByteWhiteSpaceLength(std::string_view s);
+}  // namespace internal
 
 // Bytes taken by the white-space character that starts `s`, or 0 if `s`
 // does not start with one.
-size_t WhiteSpaceLengthAtStart(std::string_view s);
+inline size_t WhiteSpaceLengthAtStart(std::string_view s) {
+  if (s.empty()) return 0;
+  const auto c = static_cast<unsigned char>(s[0]);
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D) ? 1 : 0;
+  return internal::MultiByteWhiteSpaceLength(s);
+}
 
 // Bytes taken by the white-space character that ends `s`, or 0.
 size_t WhiteSpaceLengthAtEnd(std::string_view s);
