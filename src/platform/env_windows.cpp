@@ -1,0 +1,385 @@
+// The Win32 side of the platform seam. Only the wide-character (...W) calls
+// are used; names cross into UTF-16 through platform/utf16.h alone.
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/env.h"
+#include "platform/error.h"
+#include "platform/utf16.h"
+
+namespace trellisk::platform {
+namespace {
+
+// The most one ReadFile or WriteFile call is asked to move. Far below the
+// DWORD limit: very large requests fail on some network file systems.
+constexpr DWORD kMaxIoChunk = DWORD{1} << 24;
+
+// The most UTF-16 units one WriteConsoleW call is given on standard output;
+// older consoles reject very large writes.
+constexpr size_t kMaxConsoleChunk = 8192;
+
+std::wstring ToWide(std::string_view utf8) {
+  const std::u16string units = Utf8ToUtf16(utf8);
+  return std::wstring(units.begin(), units.end());
+}
+
+std::string FromWide(std::wstring_view wide) {
+  return Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
+}
+
+// The system's text for `code`: English where the system has it, else in the
+// default language; without the CR LF and blanks it ends with.
+std::string DescribeSystemError(DWORD code) {
+  constexpr DWORD kFlags =
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  wchar_t* buffer = nullptr;
+  DWORD n = ::FormatMessageW(kFlags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                             reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  if (n == 0) {
+    n = ::FormatMessageW(kFlags, nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  }
+  std::string text;
+  if (n != 0) text = FromWide(std::wstring_view(buffer, n));
+  if (buffer != nullptr) ::LocalFree(buffer);
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' ||
+                           text.back() == '\t')) {
+    text.pop_back();
+  }
+  if (text.empty()) text = "system error " + std::to_string(code);
+  return text;
+}
+
+// "<operation> <shown>: <the system's description of code>".
+Error SystemError(std::string_view operation, std::string_view shown, DWORD code) {
+  std::string text(operation);
+  text.append(1, ' ').append(shown).append(": ").append(DescribeSystemError(code));
+  return Error::Of(std::move(text));
+}
+
+// A path whose full form is this long or longer gets the extended-length
+// prefix: the classic limit is MAX_PATH, less room for a "\*" pattern.
+constexpr DWORD kLongPath = MAX_PATH - 12;
+
+// `relative` as an extended-length ("\\?\") absolute path when its full form
+// would break the classic path limit; unchanged otherwise, so that ordinary
+// paths go to the system exactly as the program composed them.
+std::wstring LiftLengthLimit(std::wstring relative) {
+  const DWORD need = ::GetFullPathNameW(relative.c_str(), 0, nullptr, nullptr);
+  if (need < kLongPath) return relative;
+  std::wstring full(need, L'\0');
+  const DWORD n = ::GetFullPathNameW(relative.c_str(), need, full.data(), nullptr);
+  if (n == 0 || n >= need) return relative;
+  full.resize(n);
+  if (full.starts_with(L"\\\\?\\")) return full;
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+// The native form of `path`: directory, one backslash, name, relative to the
+// working directory. The working directory itself is ".".
+std::wstring NativePath(const Path& path) {
+  std::wstring native = ToWide(path.dir);
+  if (!path.dir.empty() && !path.name.empty()) native.push_back(L'\\');
+  native += ToWide(path.name);
+  if (native.empty()) native = L".";
+  return LiftLengthLimit(std::move(native));
+}
+
+bool IsDirectory(const std::wstring& native) {
+  const DWORD attributes = ::GetFileAttributesW(native.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Owns a handle and releases it with `CloseFn` unless closed before.
+template <BOOL(WINAPI* CloseFn)(HANDLE)>
+class UniqueHandle {
+ public:
+  explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
+  ~UniqueHandle() {
+    if (valid()) CloseFn(handle_);
+  }
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  HANDLE get() const { return handle_; }
+
+  // Releases the handle now. False, with the cause in GetLastError(), when
+  // the release failed or the handle was released before; the handle is
+  // gone either way.
+  bool Close() {
+    if (!valid()) {
+      ::SetLastError(ERROR_INVALID_HANDLE);
+      return false;
+    }
+    return CloseFn(std::exchange(handle_, INVALID_HANDLE_VALUE)) != 0;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+using FileHandle = UniqueHandle<::CloseHandle>;
+using FindHandle = UniqueHandle<::FindClose>;
+
+class WindowsInputFile final : public InputFile {
+ public:
+  WindowsInputFile(HANDLE handle, std::string shown, bool is_directory)
+      : handle_(handle), shown_(std::move(shown)), is_directory_(is_directory) {}
+
+  Error Read(char* dst, size_t n, size_t* got) override {
+    *got = 0;
+    if (!handle_.valid()) return SystemError("read", shown_, ERROR_INVALID_HANDLE);
+    if (is_directory_) return Error();  // a directory reads as an empty file
+    DWORD read = 0;
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(n, kMaxIoChunk));
+    if (!::ReadFile(handle_.get(), dst, want, &read, nullptr)) {
+      const DWORD code = ::GetLastError();
+      if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return Error();
+      return SystemError("read", shown_, code);
+    }
+    *got = read;
+    return Error();
+  }
+
+  Error Rewind() override {
+    if (!handle_.valid()) return SystemError("seek", shown_, ERROR_INVALID_HANDLE);
+    if (is_directory_) return Error();
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(handle_.get(), start, nullptr, FILE_BEGIN)) {
+      return SystemError("seek", shown_, ::GetLastError());
+    }
+    return Error();
+  }
+
+  Error Close() override {
+    if (!handle_.Close()) return SystemError("close", shown_, ::GetLastError());
+    return Error();
+  }
+
+ private:
+  FileHandle handle_;
+  std::string shown_;
+  bool is_directory_;
+};
+
+class WindowsOutputFile final : public OutputFile {
+ public:
+  WindowsOutputFile(HANDLE handle, std::string shown) : handle_(handle), shown_(std::move(shown)) {}
+
+  Error Write(std::string_view data) override {
+    if (!handle_.valid()) return SystemError("write", shown_, ERROR_INVALID_HANDLE);
+    while (!data.empty()) {
+      DWORD written = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size(), kMaxIoChunk));
+      if (!::WriteFile(handle_.get(), data.data(), chunk, &written, nullptr)) {
+        return SystemError("write", shown_, ::GetLastError());
+      }
+      // A file takes every byte or fails; a write that takes none would loop.
+      if (written == 0) return SystemError("write", shown_, ERROR_WRITE_FAULT);
+      data.remove_prefix(written);
+    }
+    return Error();
+  }
+
+  Error Close() override {
+    if (!handle_.Close()) return SystemError("close", shown_, ::GetLastError());
+    return Error();
+  }
+
+ private:
+  FileHandle handle_;
+  std::string shown_;
+};
+
+// True when `handle` is a console rather than a file, pipe or device (NUL
+// is a character device too, but no console).
+bool IsConsole(HANDLE handle, DWORD* mode) { return ::GetConsoleMode(handle, mode) != 0; }
+
+bool IsUsable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+
+// Writes `text` to a console as UTF-16, so that every character shows
+// whatever the console's code page. With `one_call` the text goes in a
+// single call; otherwise in pieces that never split a surrogate pair.
+void WriteConsoleText(HANDLE console, std::string_view text, bool one_call) {
+  const std::wstring wide = ToWide(text);
+  std::wstring_view rest = wide;
+  while (!rest.empty()) {
+    size_t chunk = one_call ? rest.size() : std::min(rest.size(), kMaxConsoleChunk);
+    if (chunk < rest.size() && rest[chunk - 1] >= 0xD800 && rest[chunk - 1] <= 0xDBFF) --chunk;
+    DWORD written = 0;
+    if (!::WriteConsoleW(console, rest.data(), static_cast<DWORD>(chunk), &written, nullptr) ||
+        written == 0 || one_call) {
+      return;
+    }
+    rest.remove_prefix(std::min<size_t>(written, rest.size()));
+  }
+}
+
+// Writes the bytes of `text` unchanged: a redirected stream gets UTF-8.
+void WriteBytes(HANDLE handle, std::string_view text, bool one_call) {
+  while (!text.empty()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(text.size(), kMaxIoChunk));
+    if (!::WriteFile(handle, text.data(), chunk, &written, nullptr) || written == 0 || one_call) {
+      return;
+    }
+    text.remove_prefix(written);
+  }
+}
+
+void WriteText(DWORD which, std::string_view text, bool one_call) {
+  const HANDLE handle = ::GetStdHandle(which);
+  if (!IsUsable(handle) || text.empty()) return;
+  DWORD mode = 0;
+  if (IsConsole(handle, &mode)) {
+    WriteConsoleText(handle, text, one_call);
+  } else {
+    WriteBytes(handle, text, one_call);
+  }
+}
+
+// Reads typed input up to the end of the line. A console in line mode hands
+// over CR LF when Enter is pressed; one switched out of line mode hands over
+// a CR alone, which then ends the line too.
+void ReadConsoleLine(HANDLE console, DWORD mode) {
+  const bool cr_ends_line = (mode & ENABLE_LINE_INPUT) == 0;
+  wchar_t buffer[256];
+  for (size_t taken = 0; taken < kMaxStdinLine;) {
+    DWORD got = 0;
+    if (!::ReadConsoleW(console, buffer, static_cast<DWORD>(std::size(buffer)), &got, nullptr) ||
+        got == 0) {
+      return;
+    }
+    const std::wstring_view chunk(buffer, got);
+    if (chunk.find(L'\n') != chunk.npos) return;
+    if (cr_ends_line && chunk.find(L'\r') != chunk.npos) return;
+    taken += FromWide(chunk).size();
+  }
+}
+
+// Reads a file, pipe or device byte by byte, so that nothing past the line
+// is taken from an input that is shared with a later program. NUL and a
+// closed pipe read as the end of input at once.
+void ReadByteLine(HANDLE input) {
+  for (size_t taken = 0; taken < kMaxStdinLine; ++taken) {
+    char c = 0;
+    DWORD got = 0;
+    if (!::ReadFile(input, &c, 1, &got, nullptr) || got == 0 || c == '\n') return;
+  }
+}
+
+class WindowsEnv final : public Env {
+ public:
+  Error ListDirectory(const Path& dir, std::vector<std::string>* names) override {
+    names->clear();
+    const std::wstring native = NativePath(dir);
+    WIN32_FIND_DATAW data;
+    FindHandle find(::FindFirstFileW((native + L"\\*").c_str(), &data));
+    if (!find.valid()) {
+      const DWORD code = ::GetLastError();
+      // Only a directory without even "." and ".." (a drive's root) finds
+      // nothing at all; anything else that finds nothing is no directory.
+      if (code == ERROR_FILE_NOT_FOUND && IsDirectory(native)) return Error();
+      return SystemError("open", dir.Display(), code);
+    }
+    std::vector<std::string> found;
+    do {
+      const std::wstring_view name = data.cFileName;
+      if (name != L"." && name != L"..") found.push_back(FromWide(name));
+    } while (::FindNextFileW(find.get(), &data));
+    const DWORD code = ::GetLastError();
+    if (code != ERROR_NO_MORE_FILES) return SystemError("list", dir.Display(), code);
+    *names = std::move(found);
+    return Error();
+  }
+
+  Error OpenInput(const Path& path, std::unique_ptr<InputFile>* file) override {
+    // Others may keep the file open for writing (a spreadsheet showing it):
+    // it is still read, and only its move to the archive fails. The backup
+    // flag lets an entry that is a directory open as well.
+    const HANDLE handle = ::CreateFileW(
+        NativePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      return SystemError("open", path.Display(), ::GetLastError());
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool is_directory = ::GetFileInformationByHandle(handle, &info) &&
+                              (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    *file = std::make_unique<WindowsInputFile>(handle, path.Display(), is_directory);
+    return Error();
+  }
+
+  Error CreateOutput(const Path& path, std::unique_ptr<OutputFile>* file) override {
+    const HANDLE handle = ::CreateFileW(NativePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                        nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      return SystemError("create", path.Display(), ::GetLastError());
+    }
+    *file = std::make_unique<WindowsOutputFile>(handle, path.Display());
+    return Error();
+  }
+
+  Error Rename(const Path& from, const Path& to) override {
+    // No MOVEFILE_COPY_ALLOWED: a move stays on its volume.
+    if (!::MoveFileExW(NativePath(from).c_str(), NativePath(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING)) {
+      return SystemError("rename", from.Display() + " " + to.Display(), ::GetLastError());
+    }
+    return Error();
+  }
+
+  void WriteStdout(std::string_view text) override {
+    WriteText(STD_OUTPUT_HANDLE, text, /*one_call=*/false);
+  }
+
+  void WriteStderr(std::string_view text) override {
+    // One call, so the line is never split; its outcome is not looked at.
+    WriteText(STD_ERROR_HANDLE, text, /*one_call=*/true);
+  }
+
+  void ReadStdinLine() override {
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    if (!IsUsable(input)) return;
+    DWORD mode = 0;
+    if (IsConsole(input, &mode)) {
+      ReadConsoleLine(input, mode);
+    } else {
+      ReadByteLine(input);
+    }
+  }
+
+  LocalTime Now() override {
+    SYSTEMTIME t;
+    ::GetLocalTime(&t);
+    return LocalTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+  }
+
+  [[noreturn]] void Exit(int status) override { ::ExitProcess(static_cast<UINT>(status)); }
+};
+
+}  // namespace
+
+Env* Env::Default() {
+  static WindowsEnv* const env = new WindowsEnv;
+  return env;
+}
+
+}  // namespace trellisk::platform
