@@ -1,0 +1,239 @@
+#include "configparser/config_file.h"
+
+#include <cstddef>
+#include <memory>
+#include <utility>
+
+#include "configparser/json_reader.h"
+#include "configparser/json_syntax.h"
+#include "configparser/key_match.h"
+#include "loghelper/fatal.h"
+
+namespace trellisk::configparser {
+namespace {
+
+enum class FieldType { kText, kInteger, kMap };
+
+struct Field {
+  std::string_view key;
+  FieldType type;
+  std::string ConfigFile::*text;
+  std::optional<TextMap> ConfigFile::*map;
+};
+
+constexpr Field kFields[] = {
+    {"endpoint", FieldType::kText, &ConfigFile::Endpoint, nullptr},
+    {"token", FieldType::kText, &ConfigFile::Token, nullptr},
+    {"requestHeaders", FieldType::kMap, nullptr, &ConfigFile::RequestHeaders},
+    {"daysToKeepFiles", FieldType::kInteger, nullptr, nullptr},
+    {"database", FieldType::kMap, nullptr, &ConfigFile::Database},
+    {"csv", FieldType::kMap, nullptr, &ConfigFile::Csv},
+    {"multiSelectSeparator", FieldType::kMap, nullptr, &ConfigFile::MultiSelectSeparator},
+    {"columnMaps", FieldType::kMap, nullptr, &ConfigFile::ColumnMaps},
+    {"questionnaireColumnMaps", FieldType::kMap, nullptr, &ConfigFile::QuestionnaireColumnMaps},
+};
+
+// The field a member key sets, or null: an exact match first, then one that
+// ignores case.
+const Field* FindField(std::string_view key) {
+  for (const Field& field : kFields) {
+    if (field.key == key) return &field;
+  }
+  for (const Field& field : kFields) {
+    if (KeyMatchesIgnoringCase(field.key, key)) return &field;
+  }
+  return nullptr;
+}
+
+// Where a mismatched value stood.
+enum class Target { kDocument, kText, kInteger, kMap, kMapEntry };
+
+std::string MismatchText(std::string_view found, Target target, std::string_view key) {
+  std::string text = "cannot load ";
+  text.append(found);
+  switch (target) {
+    case Target::kDocument:
+      return text + " into ConfigFile (an object)";
+    case Target::kText:
+      return text + " into ConfigFile." + std::string(key) + " (a text)";
+    case Target::kInteger:
+      return text + " into ConfigFile." + std::string(key) + " (a 64-bit integer)";
+    case Target::kMap:
+      return text + " into ConfigFile." + std::string(key) + " (a map of text to text)";
+    case Target::kMapEntry:
+      return text + " into an entry of ConfigFile." + std::string(key) + " (a text)";
+  }
+  return text;
+}
+
+// A number written as an integer within 64 bits: an optional minus sign and
+// digits only, so "1.0" and "1e2" do not qualify.
+bool ParseInt64(std::string_view number, int64_t* value) {
+  const bool negative = !number.empty() && number.front() == '-';
+  if (negative) number.remove_prefix(1);
+  if (number.empty()) return false;
+  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  uint64_t magnitude = 0;
+  for (const char c : number) {
+    if (c < '0' || c > '9') return false;
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (magnitude > (limit - digit) / 10) return false;
+    magnitude = magnitude * 10 + digit;
+  }
+  *value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+  return true;
+}
+
+// Phase two: walks the checked document and stores what the fields accept.
+// Only the fixed shape of the record is walked; everything else is skipped
+// by the reader without recursion.
+class Decoder {
+ public:
+  Decoder(std::string_view checked, ConfigFile* config) : reader_(checked), config_(config) {}
+
+  Error Run() {
+    const JsonKind kind = reader_.Peek();
+    if (kind == JsonKind::kObject) {
+      Members();
+    } else if (kind != JsonKind::kNull) {
+      Mismatch(JsonKindName(kind), Target::kDocument, "");
+    }
+    if (first_mismatch_.empty()) return Error();
+    return Error::Of(std::move(first_mismatch_));
+  }
+
+ private:
+  void Members() {
+    reader_.BeginObject();
+    while (reader_.NextMember(&key_)) {
+      const Field* field = FindField(key_);
+      if (field == nullptr) {
+        reader_.SkipValue();
+        continue;
+      }
+      switch (field->type) {
+        case FieldType::kText:
+          Text(*field);
+          break;
+        case FieldType::kInteger:
+          Integer(*field);
+          break;
+        case FieldType::kMap:
+          Map(*field);
+          break;
+      }
+    }
+  }
+
+  void Text(const Field& field) {
+    const JsonKind kind = reader_.Peek();
+    if (kind == JsonKind::kString) {
+      reader_.ReadString(&(config_->*field.text));
+      return;
+    }
+    if (kind != JsonKind::kNull) Mismatch(JsonKindName(kind), Target::kText, field.key);
+    reader_.SkipValue();
+  }
+
+  void Integer(const Field& field) {
+    const JsonKind kind = reader_.Peek();
+    if (kind == JsonKind::kNumber) {
+      const std::string_view number = reader_.ReadNumber();
+      if (!ParseInt64(number, &config_->DaysToKeepFiles) && first_mismatch_.empty()) {
+        Mismatch("number " + std::string(number), Target::kInteger, field.key);
+      }
+      return;
+    }
+    if (kind != JsonKind::kNull) Mismatch(JsonKindName(kind), Target::kInteger, field.key);
+    reader_.SkipValue();
+  }
+
+  void Map(const Field& field) {
+    std::optional<TextMap>& map = config_->*field.map;
+    const JsonKind kind = reader_.Peek();
+    if (kind == JsonKind::kNull) {
+      map.reset();
+      reader_.SkipValue();
+      return;
+    }
+    if (kind != JsonKind::kObject) {
+      Mismatch(JsonKindName(kind), Target::kMap, field.key);
+      reader_.SkipValue();
+      return;
+    }
+    if (!map) map.emplace();
+    reader_.BeginObject();
+    while (reader_.NextMember(&entry_key_)) {
+      const JsonKind entry_kind = reader_.Peek();
+      if (entry_kind == JsonKind::kString) {
+        reader_.ReadString(&value_);
+        map->insert_or_assign(entry_key_, std::move(value_));
+        continue;
+      }
+      if (entry_kind == JsonKind::kNull) {
+        map->insert_or_assign(entry_key_, std::string());
+      } else {
+        Mismatch(JsonKindName(entry_kind), Target::kMapEntry, field.key);
+      }
+      reader_.SkipValue();
+    }
+  }
+
+  // Keeps the first mismatch only; decoding goes on regardless.
+  void Mismatch(std::string_view found, Target target, std::string_view key) {
+    if (first_mismatch_.empty()) first_mismatch_ = MismatchText(found, target, key);
+  }
+
+  JsonReader reader_;
+  ConfigFile* config_;
+  std::string first_mismatch_;  // empty while there is none
+  // Reused for every member, so that a large document allocates little.
+  std::string key_;
+  std::string entry_key_;
+  std::string value_;
+};
+
+void CompleteRequestHeaders(ConfigFile* config) {
+  if (!config->RequestHeaders) config->RequestHeaders.emplace();
+  config->RequestHeaders->insert_or_assign("Authorization", "Bearer " + config->Token);
+  config->RequestHeaders->insert_or_assign("Accept", "application/json");
+}
+
+// Reads the whole file: open, read to the end, close. The first error met
+// is returned; the file is closed in any case once open.
+Error ReadWholeFile(platform::Env& env, const platform::Path& path, std::string* content) {
+  std::unique_ptr<platform::InputFile> file;
+  Error result = env.OpenInput(path, &file);
+  if (result.present()) return result;
+  constexpr size_t kChunk = 64 * 1024;
+  const std::unique_ptr<char[]> buffer(new char[kChunk]);
+  for (;;) {
+    size_t got = 0;
+    result = file->Read(buffer.get(), kChunk, &got);
+    content->append(buffer.get(), got);
+    if (result.present() || got == 0) break;
+  }
+  Error closed = file->Close();
+  return result.present() ? result : closed;
+}
+
+}  // namespace
+
+Error DecodeConfigFile(std::string_view content, ConfigFile* config) {
+  Error err = CheckJsonSyntax(content);
+  if (err.present()) return err;
+  err = Decoder(content, config).Run();
+  if (err.present()) return err;
+  CompleteRequestHeaders(config);
+  return Error();
+}
+
+ConfigFile NewConfigFile(platform::Env& env, const std::string& name) {
+  std::string content;
+  loghelper::FatalErr(env, ReadWholeFile(env, platform::Path{"", name}, &content));
+  ConfigFile config;
+  loghelper::FatalErr(env, DecodeConfigFile(content, &config));
+  return config;
+}
+
+}  // namespace trellisk::configparser

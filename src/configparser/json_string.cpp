@@ -1,0 +1,171 @@
+#include "configparser/json_string.h"
+
+#include <cstdint>
+
+namespace trellisk::configparser {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+unsigned char At(std::string_view s, size_t i) { return static_cast<unsigned char>(s[i]); }
+
+bool IsContinuation(std::string_view s, size_t i) {
+  return i < s.size() && (At(s, i) & 0xC0) == 0x80;
+}
+
+bool InRange(std::string_view s, size_t i, unsigned char lo, unsigned char hi) {
+  return i < s.size() && At(s, i) >= lo && At(s, i) <= hi;
+}
+
+// The length of the valid UTF-8 sequence at s[i] (a byte of 0x80 or more),
+// or 0 when that byte starts none.
+size_t Utf8Length(std::string_view s, size_t i) {
+  const unsigned char b = At(s, i);
+  if (b < 0xC2) return 0;
+  if (b < 0xE0) return IsContinuation(s, i + 1) ? 2 : 0;
+  if (b < 0xF0) {
+    // E0 excludes overlong forms, ED the surrogates.
+    const unsigned char lo = b == 0xE0 ? 0xA0 : 0x80;
+    const unsigned char hi = b == 0xED ? 0x9F : 0xBF;
+    return InRange(s, i + 1, lo, hi) && IsContinuation(s, i + 2) ? 3 : 0;
+  }
+  if (b < 0xF5) {
+    // F0 excludes overlong forms, F4 everything above U+10FFFF.
+    const unsigned char lo = b == 0xF0 ? 0x90 : 0x80;
+    const unsigned char hi = b == 0xF4 ? 0x8F : 0xBF;
+    return InRange(s, i + 1, lo, hi) && IsContinuation(s, i + 2) && IsContinuation(s, i + 3) ? 4
+                                                                                             : 0;
+  }
+  return 0;
+}
+
+int HexValue(unsigned char b) {
+  if (b >= '0' && b <= '9') return b - '0';
+  if (b >= 'a' && b <= 'f') return b - 'a' + 10;
+  if (b >= 'A' && b <= 'F') return b - 'A' + 10;
+  return -1;
+}
+
+// The code unit of a "\uXXXX" escape at s[i], or -1 when there is none.
+int32_t UnicodeEscape(std::string_view s, size_t i) {
+  if (i + 6 > s.size() || s[i] != '\\' || s[i + 1] != 'u') return -1;
+  int32_t unit = 0;
+  for (size_t k = i + 2; k < i + 6; ++k) {
+    const int digit = HexValue(At(s, k));
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+void AppendUtf8(char32_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+bool IsHighSurrogate(int32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(int32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// Resolves the escape at in[*pos] (its backslash) and moves past it.
+void AppendEscape(std::string_view in, size_t* pos, std::string* out) {
+  if (*pos + 1 >= in.size()) {
+    *pos = in.size();
+    return;
+  }
+  const char letter = in[*pos + 1];
+  if (letter != 'u') {
+    switch (letter) {
+      case 'b':
+        out->push_back('\b');
+        break;
+      case 'f':
+        out->push_back('\f');
+        break;
+      case 'n':
+        out->push_back('\n');
+        break;
+      case 'r':
+        out->push_back('\r');
+        break;
+      case 't':
+        out->push_back('\t');
+        break;
+      default:  // \" \\ \/
+        out->push_back(letter);
+        break;
+    }
+    *pos += 2;
+    return;
+  }
+  const int32_t unit = UnicodeEscape(in, *pos);
+  if (unit < 0) {
+    *pos += 2;
+    return;
+  }
+  *pos += 6;
+  if (IsHighSurrogate(unit)) {
+    const int32_t low = UnicodeEscape(in, *pos);
+    if (IsLowSurrogate(low)) {
+      *pos += 6;
+      AppendUtf8(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                     (static_cast<char32_t>(low) - 0xDC00),
+                 out);
+      return;
+    }
+    // An escape that follows is left to be decoded on its own.
+    out->append(kReplacement);
+    return;
+  }
+  if (IsLowSurrogate(unit)) {
+    out->append(kReplacement);
+    return;
+  }
+  AppendUtf8(static_cast<char32_t>(unit), out);
+}
+
+}  // namespace
+
+void DecodeJsonString(std::string_view in, size_t* pos, std::string* out) {
+  out->clear();
+  size_t i = *pos + 1;
+  while (i < in.size()) {
+    // Copy a run of plain ASCII in one piece.
+    const size_t run = i;
+    while (i < in.size() && At(in, i) < 0x80 && in[i] != '"' && in[i] != '\\') ++i;
+    out->append(in, run, i - run);
+    if (i >= in.size()) break;
+    const unsigned char b = At(in, i);
+    if (b == '"') {
+      ++i;
+      break;
+    }
+    if (b == '\\') {
+      AppendEscape(in, &i, out);
+      continue;
+    }
+    const size_t length = Utf8Length(in, i);
+    if (length == 0) {
+      out->append(kReplacement);
+      ++i;
+    } else {
+      out->append(in, i, length);
+      i += length;
+    }
+  }
+  *pos = i;
+}
+
+}  // namespace trellisk::configparser
