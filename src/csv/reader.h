@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "csv/row.h"
 #include "platform/env.h"
@@ -19,7 +20,7 @@ enum class ReadStatus {
 
 struct ReadResult {
   ReadStatus status = ReadStatus::kRow;
-  // The line the record started on (set for kRow and kWrongWidth).
+  // The line the record started on (set for every status but kEndOfInput).
   int64_t line = 0;
   // The file's own error (kFileFailure only).
   Error failure;
@@ -30,7 +31,25 @@ struct ReadResult {
 };
 
 // Reads the program's lenient CSV dialect from one file through one
-// 4096-byte buffer. See reader.cpp for the rules.
+// 4096-byte buffer:
+// - Input is split into physical lines at LF; a CR right before the LF, or
+//   the last byte of the input when it is a CR, is dropped. Every other CR is
+//   data. Empty lines are skipped; a line of white space is a record.
+// - White space (Unicode White_Space, UTF-8 only) is skipped at the start of
+//   every cell, also before an opening quote.
+// - Quotes are lenient: a quote opens a quoted cell only as the cell's first
+//   byte; inside it "" is one quote, and a quote closes the cell only when a
+//   comma, the end of the line or the end of the input follows. Any other
+//   quote is data, and an open quoted cell runs on across lines (each line
+//   break becomes one LF). No content is ever rejected.
+// - The first row fixes the expected width; a later row of another width
+//   comes with kWrongWidth, complete.
+// - The line counter counts every attempt to read a line, skipped lines and
+//   attempts that meet the end of input included, and is never reset.
+// - A failing file read ends the record as the end of input would: the row
+//   holds what was read before the failure (one empty cell if nothing was),
+//   with kFileFailure. The failure is not remembered; the next Read tries the
+//   file again.
 class Reader {
  public:
   static constexpr size_t kBufferSize = 4096;
@@ -45,9 +64,41 @@ class Reader {
   ReadResult Read(Row* row);
 
   // Physical-line reading attempts so far.
-  int64_t line_count() const;
+  int64_t line_count() const { return line_count_; }
 
-  // ... private state chosen by the implementation
+ private:
+  // Word-at-a-time scans may read this many bytes past a line's end.
+  static constexpr size_t kPadding = 8;
+
+  // One physical line without its LF (and without the CR dropped before it).
+  // `data` stays valid until the next NextLine call and is followed by at
+  // least kPadding readable bytes.
+  struct Line {
+    const char* data = nullptr;
+    size_t size = 0;
+    bool has_lf = false;
+  };
+  enum class LineStatus { kLine, kEnd, kFailure };
+
+  // Reads the next physical line and counts the attempt. kFailure comes with
+  // the bytes read before the failure as `*line` and the error in `failure_`.
+  LineStatus NextLine(Line* line);
+  // The line from buffer_[begin, stop), after what long_line_ holds already.
+  Line MakeLine(size_t begin, size_t stop, bool has_lf);
+  Error ReadFile(char* dst, size_t n, size_t* got);
+  // Parses the record that starts on `line` into the empty `*row`, reading
+  // further lines while a quoted cell stays open.
+  void ParseRecord(Line line, Row* row);
+
+  platform::InputFile* file_;
+  int64_t line_count_ = 0;
+  size_t expected_width_ = 0;  // 0 until the first row
+  Error failure_;              // the failure met by the current Read
+  Error deferred_failure_;     // a failure that came with bytes, reported next
+  std::string long_line_;      // assembles lines longer than the buffer
+  size_t pos_ = 0;             // next unread byte in buffer_
+  size_t end_ = 0;             // end of the valid bytes in buffer_
+  char buffer_[kBufferSize + kPadding] = {};
 };
 
 }  // namespace trellisk::csv

@@ -9,6 +9,8 @@
 
 namespace trellisk::csv {
 
+class Reader;
+
 // The ordered cell texts of one CSV record. All cells live in one byte
 // buffer with an array of cell ends, so a Row that is read into again and
 // again allocates nothing once its buffers have grown. A Row is a value: it
@@ -16,13 +18,15 @@ namespace trellisk::csv {
 class Row {
  public:
   Row() = default;
-  Row(std::initializer_list<std::string_view> cells);
+  Row(std::initializer_list<std::string_view> cells) {
+    for (std::string_view cell : cells) push_back(cell);
+  }
 
   size_t size() const { return ends_.size(); }
   bool empty() const { return ends_.empty(); }
   std::string_view operator[](size_t i) const {
     const size_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+    return std::string_view(bytes_.data() + begin, ends_[i] - begin);
   }
 
   // Drops all cells, keeping the capacity.
@@ -35,8 +39,7 @@ class Row {
     ends_.push_back(bytes_.size());
   }
 
-  // Building a cell piece by piece (used by the reader): append bytes, then
-  // close the cell.
+  // Building a cell piece by piece: append bytes, then close the cell.
   void AppendToCell(std::string_view bytes) { bytes_.append(bytes); }
   void AppendToCell(char byte) { bytes_.push_back(byte); }
   void EndCell() { ends_.push_back(bytes_.size()); }
@@ -46,8 +49,12 @@ class Row {
   }
 
  private:
-  std::string bytes_;
-  std::vector<size_t> ends_;
+  // The reader writes cell bytes straight into `bytes_` through a raw
+  // pointer rather than appending piece by piece.
+  friend class Reader;
+
+  std::string bytes_;         // every cell's bytes, back to back
+  std::vector<size_t> ends_;  // where each cell ends in `bytes_`
 };
 
 }  // namespace trellisk::csv

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "csv/row.h"
@@ -11,9 +12,17 @@
 
 namespace trellisk::csv {
 
-// Writes records in the program's CSV dialect through one 4096-byte buffer.
+// Writes records in the program's CSV dialect through one 4096-byte buffer:
+// cells separated by ",", each record ended by a lone LF. A cell is quoted
+// only when it is exactly "\.", holds a ",", a quote, CR or LF, or starts
+// with a white-space character (Unicode White_Space, UTF-8 only); inside the
+// quotes a quote is doubled and everything else is written as it is. An
+// empty cell writes nothing, so an empty row and a row of one empty cell
+// both write an empty line.
+//
 // Once a write to the file has failed, every later Write and Flush returns
-// the same error and writes nothing more.
+// the same error and writes nothing more. Bytes still buffered when the
+// writer is destroyed are dropped: call Flush.
 class Writer {
  public:
   static constexpr size_t kBufferSize = 4096;
@@ -27,6 +36,32 @@ class Writer {
   Error Write(const Row& row);
   // Hands every buffered byte to the file.
   Error Flush();
+
+ private:
+  void WriteCell(std::string_view cell);
+  void Append(const char* data, size_t n) {
+    if (n <= kBufferSize - used_) {
+      std::char_traits<char>::copy(buffer_ + used_, data, n);
+      used_ += n;
+    } else {
+      AppendSlow(data, n);
+    }
+  }
+  void Append(char byte) {
+    if (used_ < kBufferSize) {
+      buffer_[used_++] = byte;
+    } else {
+      AppendSlow(&byte, 1);
+    }
+  }
+  void AppendSlow(const char* data, size_t n);
+  // Hands the buffer to the file; false once the file has failed.
+  bool FlushBuffer();
+
+  platform::OutputFile* file_;
+  Error failure_;  // the first write failure; sticky
+  size_t used_ = 0;
+  char buffer_[kBufferSize];
 };
 
 }  // namespace trellisk::csv

@@ -1,0 +1,250 @@
+#include "csv/reader.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "text/white_space.h"
+
+namespace trellisk::csv {
+namespace {
+
+constexpr bool IsAsciiWhiteSpace(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+// Skips the white space at the start of [p, end).
+const char* SkipWhiteSpace(const char* p, const char* end) {
+  while (p < end) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c < 0x80) {
+      if (!IsAsciiWhiteSpace(c)) break;
+      ++p;
+    } else {
+      const size_t n = text::WhiteSpaceLengthAtStart(std::string_view(p, end - p));
+      if (n == 0) break;
+      p += n;
+    }
+  }
+  return p;
+}
+
+// Copies [src, end) to `*dst` up to the first ',' and returns where the copy
+// stopped: at the ',' or at `end`. Works a word at a time, so it reads up to
+// 7 bytes past `end` and writes up to 8 bytes past what it copies.
+const char* CopyUpToComma(const char* src, const char* end, char** dst) {
+  const size_t n = end - src;
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    constexpr uint64_t kHighs = 0x8080808080808080;
+    for (;;) {
+      uint64_t word;
+      std::memcpy(&word, src + i, 8);
+      std::memcpy(*dst + i, &word, 8);
+      const uint64_t x = word ^ (kOnes * ',');
+      // The lowest set bit marks the first comma; higher ones may be false.
+      const uint64_t commas = (x - kOnes) & ~x & kHighs;
+      if (commas != 0) {
+        i += std::countr_zero(commas) / 8;
+        break;
+      }
+      i += 8;
+      if (i >= n) break;
+    }
+    if (i > n) i = n;
+  } else {
+    while (i < n && src[i] != ',') {
+      (*dst)[i] = src[i];
+      ++i;
+    }
+  }
+  *dst += i;
+  return src + i;
+}
+
+}  // namespace
+
+Error ReadResult::ToError() const {
+  switch (status) {
+    case ReadStatus::kRow:
+      return Error();
+    case ReadStatus::kWrongWidth:
+      return Error::Of("record on line " + std::to_string(line) + ": wrong number of fields");
+    case ReadStatus::kEndOfInput:
+      return Error::Of("EOF");
+    case ReadStatus::kFileFailure:
+      break;
+  }
+  return failure;
+}
+
+Reader::Reader(platform::InputFile* file) : file_(file) {}
+
+ReadResult Reader::Read(Row* row) {
+  row->clear();
+  failure_ = Error();
+  Line line;
+  for (;;) {
+    const LineStatus status = NextLine(&line);
+    if (status == LineStatus::kEnd) {
+      ReadResult end;
+      end.status = ReadStatus::kEndOfInput;
+      return end;
+    }
+    if (status == LineStatus::kFailure || line.size > 0) break;
+  }
+  ReadResult result;
+  result.line = line_count_;
+  ParseRecord(line, row);
+  if (expected_width_ == 0) expected_width_ = row->size();
+  if (failure_.present()) {
+    result.status = ReadStatus::kFileFailure;
+    result.failure = std::exchange(failure_, Error());
+  } else if (row->size() != expected_width_) {
+    result.status = ReadStatus::kWrongWidth;
+  }
+  return result;
+}
+
+void Reader::ParseRecord(Line line, Row* row) {
+  std::string& bytes = row->bytes_;
+  std::vector<size_t>& ends = row->ends_;
+  // Room for every byte of the line, the LF an open quoted cell takes from
+  // it, and the overrun of the word-at-a-time copy; trimmed at the end.
+  bytes.resize(line.size + 1 + kPadding);
+  char* start = bytes.data();
+  char* out = start;
+  const char* p = line.data;
+  const char* end = p + line.size;
+  for (;;) {
+    p = SkipWhiteSpace(p, end);
+    if (p == end) {  // nothing but white space left: an empty last cell
+      ends.push_back(out - start);
+      break;
+    }
+    if (*p != '"') {
+      p = CopyUpToComma(p, end, &out);
+      ends.push_back(out - start);
+      if (p == end) break;
+      ++p;
+      continue;
+    }
+    // A quoted cell.
+    ++p;
+    bool record_ends = false;
+    for (;;) {
+      const auto* quote = static_cast<const char*>(std::memchr(p, '"', end - p));
+      if (quote != nullptr) {
+        std::memcpy(out, p, quote - p);
+        out += quote - p;
+        p = quote + 1;
+        if (p == end) {  // the line ends after the quote
+          record_ends = true;
+          break;
+        }
+        if (*p == ',') {
+          ++p;
+          break;
+        }
+        // A doubled quote stands for one; any other byte after a quote keeps
+        // the cell open with the quote as data.
+        *out++ = '"';
+        if (*p == '"') ++p;
+        continue;
+      }
+      // No closing quote on this line: the cell goes on with the next line,
+      // unless the input (or the file) ends here.
+      std::memcpy(out, p, end - p);
+      out += end - p;
+      if (line.has_lf) *out++ = '\n';
+      if ((!line.has_lf && p == end) || failure_.present()) {
+        record_ends = true;
+        break;
+      }
+      const size_t used = out - start;
+      if (NextLine(&line) == LineStatus::kEnd) {
+        record_ends = true;
+        break;
+      }
+      bytes.resize(used + line.size + 1 + kPadding);
+      start = bytes.data();
+      out = start + used;
+      p = line.data;
+      end = p + line.size;
+    }
+    ends.push_back(out - start);
+    if (record_ends) break;
+  }
+  bytes.resize(out - start);
+}
+
+Reader::LineStatus Reader::NextLine(Line* line) {
+  ++line_count_;
+  long_line_.clear();
+  size_t scan = pos_;
+  for (;;) {
+    if (const void* lf = std::memchr(buffer_ + scan, '\n', end_ - scan)) {
+      const size_t at = static_cast<const char*>(lf) - buffer_;
+      const size_t begin = pos_;
+      pos_ = at + 1;
+      *line = MakeLine(begin, at, /*has_lf=*/true);
+      return LineStatus::kLine;
+    }
+    // No LF in the buffer yet: keep the partial line at the front and read
+    // more behind it. A line that fills the buffer moves into long_line_.
+    if (pos_ > 0) {
+      std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
+      end_ -= pos_;
+      pos_ = 0;
+    } else if (end_ == kBufferSize) {
+      long_line_.append(buffer_, end_);
+      end_ = 0;
+    }
+    scan = end_;
+    size_t got = 0;
+    Error error = ReadFile(buffer_ + end_, kBufferSize - end_, &got);
+    end_ += got;
+    if (error.present() || got == 0) {
+      // The end of input or a failure ends the line; the buffer is left
+      // empty, so after the end of input a rewound file is read from byte 0.
+      const size_t stop = end_;
+      pos_ = end_ = 0;
+      if (!error.present() && stop == 0 && long_line_.empty()) return LineStatus::kEnd;
+      *line = MakeLine(0, stop, /*has_lf=*/false);
+      if (!error.present()) return LineStatus::kLine;
+      failure_ = std::move(error);
+      return LineStatus::kFailure;
+    }
+  }
+}
+
+Reader::Line Reader::MakeLine(size_t begin, size_t stop, bool has_lf) {
+  Line line{.data = buffer_ + begin, .size = stop - begin, .has_lf = has_lf};
+  if (!long_line_.empty()) {
+    long_line_.append(buffer_ + begin, stop - begin);
+    line.size = long_line_.size();
+    long_line_.append(kPadding, '\0');
+    line.data = long_line_.data();
+  }
+  // A CR before the LF, or at the very end, belongs to the line break.
+  if (line.size > 0 && line.data[line.size - 1] == '\r') --line.size;
+  return line;
+}
+
+Error Reader::ReadFile(char* dst, size_t n, size_t* got) {
+  if (deferred_failure_.present()) {
+    *got = 0;
+    return std::exchange(deferred_failure_, Error());
+  }
+  Error error = file_->Read(dst, n, got);
+  // Bytes that came with a failure are used first; the failure waits for the
+  // next read.
+  if (error.present() && *got > 0) {
+    deferred_failure_ = std::move(error);
+    return Error();
+  }
+  return error;
+}
+
+}  // namespace trellisk::csv

@@ -1,0 +1,415 @@
+#include "csv/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "csv_test_util.h"
+#include "support/memory_files.h"
+
+namespace trellisk::csv {
+namespace {
+
+using CellList = std::vector<std::string>;
+using testing::MemoryInputFile;
+
+constexpr ReadStatus kRow = ReadStatus::kRow;
+constexpr ReadStatus kWrongWidth = ReadStatus::kWrongWidth;
+constexpr ReadStatus kEnd = ReadStatus::kEndOfInput;
+constexpr ReadStatus kFailure = ReadStatus::kFileFailure;
+
+// One Read outcome. `line` is the record's start line for a row, and the
+// line counter after the call for the end of input.
+struct Step {
+  ReadStatus status;
+  CellList cells;
+  int64_t line;
+};
+
+std::string Describe(ReadStatus status) {
+  switch (status) {
+    case ReadStatus::kRow:
+      return "row";
+    case ReadStatus::kWrongWidth:
+      return "wrong width";
+    case ReadStatus::kEndOfInput:
+      return "end of input";
+    case ReadStatus::kFileFailure:
+      return "file failure";
+  }
+  return "?";
+}
+
+// Reads one record and checks it against `want`.
+void ExpectStep(Reader& reader, Row& row, const Step& want, size_t index) {
+  SCOPED_TRACE("read #" + std::to_string(index + 1));
+  const ReadResult got = reader.Read(&row);
+  ASSERT_EQ(Describe(got.status), Describe(want.status));
+  if (want.status == kEnd) {
+    EXPECT_EQ(reader.line_count(), want.line);
+    return;
+  }
+  EXPECT_EQ(Cells(row), want.cells);
+  EXPECT_EQ(got.line, want.line);
+}
+
+struct ReadCase {
+  const char* name;
+  std::string input;
+  // Ends with the first end of input; a second one is checked as well.
+  std::vector<Step> steps;
+};
+
+const ReadCase kReadCases[] = {
+    {"empty input", "", {{kEnd, {}, 1}}},
+    {"CR LF ends a line, no final LF",
+     "a,b\r\nc,d",
+     {{kRow, {"a", "b"}, 1}, {kRow, {"c", "d"}, 2}, {kEnd, {}, 3}}},
+    {"empty lines are skipped but counted",
+     "a,b\n\n\r\nc,d\n",
+     {{kRow, {"a", "b"}, 1}, {kRow, {"c", "d"}, 4}, {kEnd, {}, 5}}},
+    {"a lone CR after the last LF is an empty line", "a\n\r", {{kRow, {"a"}, 1}, {kEnd, {}, 3}}},
+    {"CR at the very end is dropped", "x,y\r", {{kRow, {"x", "y"}, 1}, {kEnd, {}, 2}}},
+    {"only the CR next to the LF is dropped",
+     "a\r\r\nb\rc\n",
+     {{kRow, {"a\r"}, 1}, {kRow, {"b\rc"}, 2}, {kEnd, {}, 3}}},
+    {"a line of white space is one empty cell and fixes the width",
+     "  \nx,y\n",
+     {{kRow, {""}, 1}, {kWrongWidth, {"x", "y"}, 2}, {kEnd, {}, 3}}},
+    {"CR CR LF is a record, not an empty line", "\r\r\n", {{kRow, {""}, 1}, {kEnd, {}, 2}}},
+    {"white space skipped at the start of a cell, kept at its end",
+     " x ,  y\t\n",
+     {{kRow, {"x ", "y\t"}, 1}, {kEnd, {}, 2}}},
+    {"CR at the start of a cell is white space",
+     "\rx\na\rb,c\n",
+     {{kRow, {"x"}, 1}, {kWrongWidth, {"a\rb", "c"}, 2}, {kEnd, {}, 3}}},
+    {"trailing comma gives an empty cell", "a,\n", {{kRow, {"a", ""}, 1}, {kEnd, {}, 2}}},
+    {"a lone comma gives two empty cells", ",\n", {{kRow, {"", ""}, 1}, {kEnd, {}, 2}}},
+    {"white space after the last comma", "a, \t\r", {{kRow, {"a", ""}, 1}, {kEnd, {}, 2}}},
+    {"quotes inside an unquoted cell are data",
+     "a\"b,c\"\nab\",a \"b\"\n",
+     {{kRow, {"a\"b", "c\""}, 1}, {kRow, {"ab\"", "a \"b\""}, 2}, {kEnd, {}, 3}}},
+    {"doubled quotes", "\"a\"\"b\",c\n", {{kRow, {"a\"b", "c"}, 1}, {kEnd, {}, 2}}},
+    {"comma inside quotes", "\"a,b\"\n", {{kRow, {"a,b"}, 1}, {kEnd, {}, 2}}},
+    {"empty quoted cell is a record",
+     "\"\"\n\"\"\"\"\n",
+     {{kRow, {""}, 1}, {kRow, {"\""}, 2}, {kEnd, {}, 3}}},
+    {"quoted cells in a row", "\"a\",\"b\",\"\"\n", {{kRow, {"a", "b", ""}, 1}, {kEnd, {}, 2}}},
+    {"white space before the opening quote is skipped, inside it is kept",
+     " \"x\",y\n\" x\", \t\"y \"\n",
+     {{kRow, {"x", "y"}, 1}, {kRow, {" x", "y "}, 2}, {kEnd, {}, 3}}},
+    {"CR LF inside quotes becomes LF",
+     "\"line1\r\nline2\",x\nz,w\n",
+     {{kRow, {"line1\nline2", "x"}, 1}, {kRow, {"z", "w"}, 3}, {kEnd, {}, 4}}},
+    {"empty lines inside quotes are kept and counted",
+     "\"a\n\n\r\nb\"\nc\n",
+     {{kRow, {"a\n\n\nb"}, 1}, {kRow, {"c"}, 5}, {kEnd, {}, 6}}},
+    {"a quote followed by a letter is data",
+     "\"ab\"cd\",e\n",
+     {{kRow, {"ab\"cd", "e"}, 1}, {kEnd, {}, 2}}},
+    {"a quote followed by a space keeps the cell open across lines",
+     "\"ab\" ,c\nd\",e\n",
+     {{kRow, {"ab\" ,c\nd", "e"}, 1}, {kEnd, {}, 3}}},
+    {"a quote followed by a CR is data",
+     "\"a\"\r\r\nb\"\n",
+     {{kRow, {"a\"\r\nb"}, 1}, {kEnd, {}, 3}}},
+    {"a doubled quote at the end of a line keeps the cell open",
+     "\"a\"\"\nb\"\n",
+     {{kRow, {"a\"\nb"}, 1}, {kEnd, {}, 3}}},
+    {"unterminated quote with a final LF", "\"abc\n", {{kRow, {"abc\n"}, 1}, {kEnd, {}, 3}}},
+    {"unterminated quote without a final LF", "\"abc", {{kRow, {"abc"}, 1}, {kEnd, {}, 3}}},
+    {"unterminated quote ending in CR",
+     "x\n\"a,b\r",
+     {{kRow, {"x"}, 1}, {kRow, {"a,b"}, 2}, {kEnd, {}, 4}}},
+    {"quote closing the last line without LF", "a,\"b\"", {{kRow, {"a", "b"}, 1}, {kEnd, {}, 2}}},
+    {"an opening quote alone", "\"", {{kRow, {""}, 1}, {kEnd, {}, 2}}},
+    {"byte-order mark is data",
+     "\xEF\xBB\xBF\"id\",x\n",
+     {{kRow, {"\xEF\xBB\xBF\"id\"", "x"}, 1}, {kEnd, {}, 2}}},
+    {"lone A0 is data, C2 A0 is white space",
+     "\xA0x,\xC2\xA0y\n",
+     {{kRow, {"\xA0x", "y"}, 1}, {kEnd, {}, 2}}},
+    {"multi-byte white space before cells and quotes",
+     "\xE3\x80\x80x,\xC2\x85\xE2\x80\xA8\"y\",\xE2\x81\x9F\xE1\x9A\x80\n",
+     {{kRow, {"x", "y", ""}, 1}, {kEnd, {}, 2}}},
+    {"characters that are not white space",
+     "\xEF\xBB\xBFx,\xE2\x80\x8By,\xE1\xA0\x8Ez,\xC2,\xE3\x80\n",
+     {{kRow, {"\xEF\xBB\xBFx", "\xE2\x80\x8By", "\xE1\xA0\x8Ez", "\xC2", "\xE3\x80"}, 1},
+      {kEnd, {}, 2}}},
+    {"width error carries the record's start line",
+     "a\n\nb,c\n\"d\ne\",f\ng\n",
+     {{kRow, {"a"}, 1},
+      {kWrongWidth, {"b", "c"}, 3},
+      {kWrongWidth, {"d\ne", "f"}, 4},
+      {kRow, {"g"}, 6},
+      {kEnd, {}, 7}}},
+    {"a preamble line fixes the width",
+     "title\nh1,h2\nv1,v2\n",
+     {{kRow, {"title"}, 1},
+      {kWrongWidth, {"h1", "h2"}, 2},
+      {kWrongWidth, {"v1", "v2"}, 3},
+      {kEnd, {}, 4}}},
+};
+
+class ReaderCaseTest : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(ReaderCaseTest, ReadsEveryCase) {
+  const size_t max_chunk = GetParam();
+  for (const ReadCase& c : kReadCases) {
+    SCOPED_TRACE(std::string(c.name) + " (chunk " + std::to_string(max_chunk) + ")");
+    MemoryInputFile file(c.input, max_chunk);
+    Reader reader(&file);
+    Row row{"left", "over"};
+    for (size_t i = 0; i < c.steps.size(); ++i) ExpectStep(reader, row, c.steps[i], i);
+    ASSERT_EQ(c.steps.back().status, kEnd);
+    ExpectStep(reader, row, {kEnd, {}, c.steps.back().line + 1}, c.steps.size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, ReaderCaseTest, ::testing::Values(SIZE_MAX, 1, 3),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return info.param == SIZE_MAX ? std::string("Whole")
+                                                         : "By" + std::to_string(info.param);
+                         });
+
+ReadResult Result(ReadStatus status, int64_t line, Error failure = Error()) {
+  ReadResult result;
+  result.status = status;
+  result.line = line;
+  result.failure = std::move(failure);
+  return result;
+}
+
+TEST(ReaderTest, ErrorTexts) {
+  struct Case {
+    ReadResult result;
+    std::string want;
+  };
+  const Case cases[] = {
+      {Result(kWrongWidth, 3), "record on line 3: wrong number of fields"},
+      {Result(kWrongWidth, 1234567890123), "record on line 1234567890123: wrong number of fields"},
+      {Result(kEnd, 0), "EOF"},
+      {Result(kFailure, 2, Error::Of("read x.csv: Input/output error")),
+       "read x.csv: Input/output error"},
+  };
+  for (const Case& c : cases) {
+    const Error error = c.result.ToError();
+    EXPECT_TRUE(error.present()) << c.want;
+    EXPECT_EQ(error.text(), c.want);
+  }
+  EXPECT_FALSE(Result(kRow, 1).ToError().present());
+}
+
+TEST(ReaderTest, RewindAfterEndOfInputRereadsWithLineCountCarriedOn) {
+  // Four physical lines, the last without LF; the third has the wrong width.
+  const std::string input = "h1,h2\n\"x\r\ny\",z\nonly\r\nv,w";
+  for (size_t chunk : {SIZE_MAX, size_t{1}}) {
+    SCOPED_TRACE("chunk " + std::to_string(chunk));
+    MemoryInputFile file(input, chunk);
+    Reader reader(&file);
+    Row row;
+    const std::vector<Step> first_pass = {{kRow, {"h1", "h2"}, 1},
+                                          {kRow, {"x\ny", "z"}, 2},
+                                          {kWrongWidth, {"only"}, 4},
+                                          {kRow, {"v", "w"}, 5},
+                                          {kEnd, {}, 6},
+                                          {kEnd, {}, 7}};
+    for (size_t i = 0; i < first_pass.size(); ++i) ExpectStep(reader, row, first_pass[i], i);
+    ASSERT_FALSE(file.Rewind().present());
+    const std::vector<Step> second_pass = {{kRow, {"h1", "h2"}, 8},
+                                           {kRow, {"x\ny", "z"}, 9},
+                                           {kWrongWidth, {"only"}, 11},
+                                           {kRow, {"v", "w"}, 12},
+                                           {kEnd, {}, 13}};
+    for (size_t i = 0; i < second_pass.size(); ++i) ExpectStep(reader, row, second_pass[i], i);
+  }
+}
+
+TEST(ReaderTest, RewindAfterUnterminatedQuoteStartsFromTheFirstByte) {
+  MemoryInputFile file("a\n\"b\nc");
+  Reader reader(&file);
+  Row row;
+  const std::vector<Step> pass = {{kRow, {"a"}, 1}, {kRow, {"b\nc"}, 2}, {kEnd, {}, 5}};
+  for (size_t i = 0; i < pass.size(); ++i) ExpectStep(reader, row, pass[i], i);
+  ASSERT_FALSE(file.Rewind().present());
+  ExpectStep(reader, row, {kRow, {"a"}, 6}, 3);
+}
+
+TEST(ReaderTest, RowsStayValidAfterLaterReads) {
+  MemoryInputFile file("first,row\n\"second\",\"row\"\n");
+  Reader reader(&file);
+  Row first;
+  Row second;
+  ASSERT_EQ(reader.Read(&first).status, kRow);
+  const Row copy = first;
+  ASSERT_EQ(reader.Read(&second).status, kRow);
+  EXPECT_EQ(Cells(first), (CellList{"first", "row"}));
+  EXPECT_EQ(Cells(copy), (CellList{"first", "row"}));
+  EXPECT_EQ(Cells(second), (CellList{"second", "row"}));
+}
+
+// A file that fails its reads at chosen offsets, each one once, and can hand
+// the bytes before a failure over together with it.
+class FlakyInputFile : public platform::InputFile {
+ public:
+  FlakyInputFile(std::string data, std::set<size_t> fail_at, bool bytes_with_failure = false)
+      : data_(std::move(data)),
+        fail_at_(std::move(fail_at)),
+        bytes_with_failure_(bytes_with_failure) {}
+
+  Error Read(char* dst, size_t n, size_t* got) override {
+    *got = 0;
+    auto next = fail_at_.lower_bound(pos_);
+    if (next != fail_at_.end() && *next == pos_) {
+      fail_at_.erase(next);
+      return Error::Of("read flaky.csv: input/output error");
+    }
+    size_t stop = next == fail_at_.end() ? data_.size() : *next;
+    n = std::min(n, stop - pos_);
+    data_.copy(dst, n, pos_);
+    pos_ += n;
+    *got = n;
+    if (bytes_with_failure_ && n > 0 && pos_ == stop && next != fail_at_.end()) {
+      fail_at_.erase(next);
+      return Error::Of("read flaky.csv: input/output error");
+    }
+    return Error();
+  }
+  Error Rewind() override {
+    pos_ = 0;
+    return Error();
+  }
+  Error Close() override { return Error(); }
+
+ private:
+  std::string data_;
+  std::set<size_t> fail_at_;
+  bool bytes_with_failure_;
+  size_t pos_ = 0;
+};
+
+const char kFlaky[] = "read flaky.csv: input/output error";
+
+struct FailureCase {
+  const char* name;
+  std::string input;
+  std::set<size_t> fail_at;
+  std::vector<Step> steps;  // the kFailure steps carry kFlaky
+};
+
+const FailureCase kFailureCases[] = {
+    {"failure before any byte gives one empty cell, which fixes the width",
+     "a,b\n",
+     {0},
+     {{kFailure, {""}, 1}, {kWrongWidth, {"a", "b"}, 2}, {kEnd, {}, 3}}},
+    {"failure after skipped lines gives one empty cell",
+     "a,b\n\n\nc,d\n",
+     {5},
+     {{kRow, {"a", "b"}, 1}, {kFailure, {""}, 3}, {kRow, {"c", "d"}, 5}, {kEnd, {}, 6}}},
+    {"failure mid-record keeps the cells read so far",
+     "a,b,c\nd,e,f\ng,h,i\n",
+     {9, 14},
+     {{kRow, {"a", "b", "c"}, 1},
+      {kFailure, {"d", "e"}, 2},
+      {kWrongWidth, {"", "f"}, 3},
+      {kFailure, {"g", ""}, 4},
+      {kWrongWidth, {"h", "i"}, 5},
+      {kEnd, {}, 6}}},
+    {"failure inside an open quoted cell ends it",
+     "x\n\"a\nbc\",d\n",
+     {6},
+     {{kRow, {"x"}, 1}, {kFailure, {"a\nb"}, 2}, {kWrongWidth, {"c\"", "d"}, 4}, {kEnd, {}, 5}}},
+};
+
+TEST(ReaderFailureTest, PassesFailuresOnWithTheCellsReadBefore) {
+  for (const FailureCase& c : kFailureCases) {
+    for (bool bytes_with_failure : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (bytes_with_failure ? " (bytes with failure)" : ""));
+      FlakyInputFile file(c.input, c.fail_at, bytes_with_failure);
+      Reader reader(&file);
+      Row row;
+      for (size_t i = 0; i < c.steps.size(); ++i) {
+        SCOPED_TRACE("read #" + std::to_string(i + 1));
+        const Step& want = c.steps[i];
+        const ReadResult got = reader.Read(&row);
+        ASSERT_EQ(Describe(got.status), Describe(want.status));
+        if (want.status == kEnd) {
+          EXPECT_EQ(reader.line_count(), want.line);
+          continue;
+        }
+        EXPECT_EQ(Cells(row), want.cells);
+        EXPECT_EQ(got.line, want.line);
+        if (want.status == kFailure) {
+          EXPECT_EQ(got.failure.text(), kFlaky);
+        }
+      }
+    }
+  }
+}
+
+TEST(ReaderFailureTest, LastingFailureGivesAnEmptyCellOnEveryRead) {
+  MemoryInputFile file("a,b\nc,d\n", SIZE_MAX, /*fail_at=*/0);
+  Reader reader(&file);
+  Row row;
+  for (int64_t i = 1; i <= 3; ++i) {
+    const ReadResult result = reader.Read(&row);
+    ASSERT_EQ(result.status, kFailure);
+    EXPECT_EQ(result.ToError().text(), "read memory: input/output error");
+    EXPECT_EQ(Cells(row), CellList{""});
+    EXPECT_EQ(reader.line_count(), i);
+  }
+}
+
+// Long text with every byte the reader cares about except in the places
+// where a test wants them.
+std::string Filler(size_t n, char first) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s.push_back(static_cast<char>(first + i % 23));
+  return s;
+}
+
+TEST(ReaderTest, CellsAndLinesLongerThanTheBuffer) {
+  const std::string a = Filler(10000, 'a');
+  const std::string b = Filler(5000, '0');
+  const std::string quoted_body =
+      Filler(3000, 'A') + "\"\"" + Filler(3000, 'A') + ",\r\n" + Filler(9000, 'a');
+  const std::string quoted =
+      Filler(3000, 'A') + "\"" + Filler(3000, 'A') + ",\n" + Filler(9000, 'a');
+  const std::string input = a + "," + b + "\r\n \"" + quoted_body + "\",x\n" + b + "\n";
+  for (size_t chunk : {SIZE_MAX, size_t{1}, size_t{4095}}) {
+    SCOPED_TRACE("chunk " + std::to_string(chunk));
+    MemoryInputFile file(input, chunk);
+    Reader reader(&file);
+    Row row;
+    const std::vector<Step> steps = {
+        {kRow, {a, b}, 1}, {kRow, {quoted, "x"}, 2}, {kWrongWidth, {b}, 4}, {kEnd, {}, 5}};
+    for (size_t i = 0; i < steps.size(); ++i) ExpectStep(reader, row, steps[i], i);
+  }
+}
+
+TEST(ReaderTest, RecordsStraddlingTheBufferBoundary) {
+  // Moves every interesting byte of the tail across the 4096-byte boundary.
+  const std::string tail = ",\xE3\x80\x80y\r\n \"q\"\"\r\nz\",\xC2\xA0\"w\"\r\n";
+  for (size_t shift = 4096 - tail.size() - 2; shift <= 4097; ++shift) {
+    const std::string head = Filler(shift, 'a');
+    for (size_t chunk : {SIZE_MAX, size_t{1}}) {
+      SCOPED_TRACE("shift " + std::to_string(shift) + ", chunk " + std::to_string(chunk));
+      MemoryInputFile file(head + tail + head + tail, chunk);
+      Reader reader(&file);
+      Row row;
+      const std::vector<Step> steps = {{kRow, {head, "y"}, 1},
+                                       {kRow, {"q\"\nz", "w"}, 2},
+                                       {kRow, {head, "y"}, 4},
+                                       {kRow, {"q\"\nz", "w"}, 5},
+                                       {kEnd, {}, 7}};
+      for (size_t i = 0; i < steps.size(); ++i) ExpectStep(reader, row, steps[i], i);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace trellisk::csv

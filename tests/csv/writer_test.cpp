@@ -1,0 +1,118 @@
+#include "csv/writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "csv/row.h"
+#include "support/memory_files.h"
+
+namespace trellisk::csv {
+namespace {
+
+using testing::MemoryOutputFile;
+
+struct WriteCase {
+  const char* name;
+  std::vector<std::string_view> cells;
+  std::string_view want;
+};
+
+const WriteCase kWriteCases[] = {
+    {"each quoting reason",
+     {"a", "", " b", "c,d", "e\"f", "g\nh", "\\.", "x "},
+     "a,,\" b\",\"c,d\",\"e\"\"f\",\"g\nh\",\"\\.\",x \n"},
+    {"CR is written unchanged", {"a\rb"}, "\"a\rb\"\n"},
+    {"CR LF is written unchanged", {"a\r\nb", "c"}, "\"a\r\nb\",c\n"},
+    {"only the exact two characters \\. are quoted", {"\\.x", "x\\.", "\\"}, "\\.x,x\\.,\\\n"},
+    {"a lone quote", {"\""}, "\"\"\"\"\n"},
+    {"quotes at both ends", {"\"a\"", "b"}, "\"\"\"a\"\"\",b\n"},
+    {"leading white space in UTF-8 form is quoted",
+     {"\xE3\x80\x80x", "\tx", "\xC2\x85", "\xC2\xA0"},
+     "\"\xE3\x80\x80x\",\"\tx\",\"\xC2\x85\",\"\xC2\xA0\"\n"},
+    {"other leading bytes are not",
+     {"\xA0x", "\xC2", "\xE2\x80\x8Bx", "\xEF\xBB\xBFx", "\xE3\x80"},
+     "\xA0x,\xC2,\xE2\x80\x8Bx,\xEF\xBB\xBFx,\xE3\x80\n"},
+    {"trailing white space alone is not quoted", {"x\t", "y\xE3\x80\x80"}, "x\t,y\xE3\x80\x80\n"},
+    {"no cells", {}, "\n"},
+    {"one empty cell", {""}, "\n"},
+    {"two empty cells", {"", ""}, ",\n"},
+};
+
+TEST(WriterTest, WritesEveryCase) {
+  for (const WriteCase& c : kWriteCases) {
+    SCOPED_TRACE(c.name);
+    Row row;
+    for (std::string_view cell : c.cells) row.push_back(cell);
+
+    MemoryOutputFile from_span;
+    Writer span_writer(&from_span);
+    EXPECT_FALSE(span_writer.Write(c.cells).present());
+    EXPECT_FALSE(span_writer.Flush().present());
+    EXPECT_EQ(from_span.data(), c.want);
+
+    MemoryOutputFile from_row;
+    Writer row_writer(&from_row);
+    EXPECT_FALSE(row_writer.Write(row).present());
+    EXPECT_FALSE(row_writer.Flush().present());
+    EXPECT_EQ(from_row.data(), c.want);
+  }
+}
+
+TEST(WriterTest, BytesReachTheFileOnFlushOrWhenTheBufferFills) {
+  MemoryOutputFile file;
+  Writer writer(&file);
+  ASSERT_FALSE(writer.Write(Row{"a", "b"}).present());
+  ASSERT_FALSE(writer.Write(Row{"c"}).present());
+  EXPECT_EQ(file.writes(), 0);
+  ASSERT_FALSE(writer.Flush().present());
+  EXPECT_EQ(file.data(), "a,b\nc\n");
+  EXPECT_EQ(file.writes(), 1);
+  ASSERT_FALSE(writer.Flush().present());
+  EXPECT_EQ(file.writes(), 1);  // nothing buffered, nothing written
+
+  // A quoted cell of 5000 quotes doubles to 10002 bytes.
+  const std::string quotes(5000, '"');
+  ASSERT_FALSE(writer.Write(Row{"x", quotes}).present());
+  EXPECT_EQ(file.writes(), 3);  // two full buffers
+  ASSERT_FALSE(writer.Flush().present());
+  EXPECT_EQ(file.data(), "a,b\nc\nx,\"" + std::string(10000, '"') + "\"\n");
+  EXPECT_EQ(file.writes(), 4);
+}
+
+TEST(WriterTest, WriteFailureIsStickyAndWritesNothingMore) {
+  MemoryOutputFile file(/*capacity=*/5);
+  Writer writer(&file);
+  ASSERT_FALSE(writer.Write(Row{"abc", "def"}).present());
+  const Error flushed = writer.Flush();
+  ASSERT_TRUE(flushed.present());
+  EXPECT_EQ(flushed.text(), "write memory: no space left on device");
+  EXPECT_EQ(file.data(), "abc,d");  // what the full disk took
+  const int writes = file.writes();
+
+  const Error written = writer.Write(Row{"x"});
+  ASSERT_TRUE(written.present());
+  EXPECT_EQ(written.text(), "write memory: no space left on device");
+  const Error flushed_again = writer.Flush();
+  ASSERT_TRUE(flushed_again.present());
+  EXPECT_EQ(flushed_again.text(), "write memory: no space left on device");
+  EXPECT_EQ(file.writes(), writes);
+  EXPECT_EQ(file.data(), "abc,d");
+}
+
+TEST(WriterTest, WriteReportsAFailureWhenTheFullBufferFails) {
+  MemoryOutputFile file(/*capacity=*/100);
+  Writer writer(&file);
+  const Error error = writer.Write(Row{std::string(5000, 'x')});
+  ASSERT_TRUE(error.present());
+  EXPECT_EQ(error.text(), "write memory: no space left on device");
+  EXPECT_EQ(file.writes(), 1);
+  EXPECT_EQ(file.data(), std::string(100, 'x'));
+  EXPECT_TRUE(writer.Flush().present());
+  EXPECT_EQ(file.writes(), 1);
+}
+
+}  // namespace
+}  // namespace trellisk::csv
