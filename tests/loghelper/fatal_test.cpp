@@ -1,0 +1,53 @@
+#include "loghelper/fatal.h"
+
+#include <gtest/gtest.h>
+
+#include "../support/fake_env.h"
+
+namespace trellisk::loghelper {
+namespace {
+
+using testing::ExitCalled;
+using testing::FakeEnv;
+
+TEST(FatalLine, StampsTheTextAndEndsWithOneLineFeed) {
+  struct Case {
+    const char* text;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"EOF", "2021/03/09 14:03:05 EOF\n"},
+      {"ends with a line feed\n", "2021/03/09 14:03:05 ends with a line feed\n"},
+      {"first\nsecond", "2021/03/09 14:03:05 first\nsecond\n"},
+      {"", "2021/03/09 14:03:05 \n"},
+      {"open outgoing_questionnaire\\Fragebogen M\xC3\xA4rz.csv: x",
+       "2021/03/09 14:03:05 open outgoing_questionnaire\\Fragebogen M\xC3\xA4rz.csv: x\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FatalLine(platform::LocalTime{2021, 3, 9, 14, 3, 5}, c.text), c.line) << c.text;
+  }
+  EXPECT_EQ(FatalLine(platform::LocalTime{987, 12, 31, 0, 0, 0}, "x"), "0987/12/31 00:00:00 x\n");
+}
+
+TEST(FatalErr, AbsentErrorReturnsSilently) {
+  FakeEnv env;
+  FatalErr(env, Error());
+  EXPECT_EQ(env.err, "");
+  EXPECT_FALSE(IsErr(Error()));
+}
+
+TEST(FatalErr, PresentErrorLogsOnceAndExitsWithStatusOne) {
+  FakeEnv env;
+  try {
+    FatalErr(env, Error::Of("EOF"));
+    FAIL() << "FatalErr returned";
+  } catch (const ExitCalled& exit) {
+    EXPECT_EQ(exit.status, 1);
+  }
+  EXPECT_EQ(env.err, "2021/03/09 14:03:05 EOF\n");
+  EXPECT_EQ(env.out, "");
+  EXPECT_TRUE(IsErr(Error::Of("")));
+}
+
+}  // namespace
+}  // namespace trellisk::loghelper
