@@ -129,33 +129,34 @@ bool IsHexDigit(unsigned char b) {
 // level and no native stack.
 class Checker {
  public:
-  explicit Checker(std::string_view in) : in_(in) {}
+  explicit Checker(std::string_view in)
+      : p_(reinterpret_cast<const unsigned char*>(in.data())), end_(p_ + in.size()) {}
 
   std::optional<Failure> Run() {
     for (;;) {
       // A value must begin here.
       SkipWhiteSpace();
-      if (AtEnd()) return End();
-      const unsigned char b = Byte();
+      if (p_ == end_) return End();
+      const unsigned char b = *p_;
       std::optional<Failure> failure;
       switch (b) {
         case '{':
-          ++pos_;
+          ++p_;
           SkipWhiteSpace();
-          if (AtEnd()) return End();
-          if (Byte() == '}') {
-            ++pos_;
+          if (p_ == end_) return End();
+          if (*p_ == '}') {
+            ++p_;
             break;
           }
           open_.push_back(Container::kObject);
           if ((failure = Key())) return failure;
           continue;
         case '[':
-          ++pos_;
+          ++p_;
           SkipWhiteSpace();
-          if (AtEnd()) return End();
-          if (Byte() == ']') {
-            ++pos_;
+          if (p_ == end_) return End();
+          if (*p_ == ']') {
+            ++p_;
             break;
           }
           open_.push_back(Container::kArray);
@@ -197,16 +198,14 @@ class Checker {
   static constexpr Violation kNullViolations[] = {
       Violation::kNullExpectingU, Violation::kNullExpectingL, Violation::kNullExpectingL};
 
-  bool AtEnd() const { return pos_ >= in_.size(); }
-  unsigned char Byte() const { return static_cast<unsigned char>(in_[pos_]); }
   static Failure End() { return Failure{Violation::kUnexpectedEnd, 0}; }
-  Failure Fail(Violation v) const { return Failure{v, Byte()}; }
+  Failure Fail(Violation v) const { return Failure{v, *p_}; }
 
   void SkipWhiteSpace() {
-    while (!AtEnd()) {
-      const unsigned char b = Byte();
+    while (p_ != end_) {
+      const unsigned char b = *p_;
       if (b != ' ' && b != '\t' && b != '\n' && b != '\r') return;
-      ++pos_;
+      ++p_;
     }
   }
 
@@ -218,25 +217,25 @@ class Checker {
     for (;;) {
       SkipWhiteSpace();
       if (open_.empty()) {
-        if (AtEnd()) return std::nullopt;
+        if (p_ == end_) return std::nullopt;
         return Fail(Violation::kAfterTopLevelValue);
       }
-      if (AtEnd()) return End();
-      const unsigned char b = Byte();
+      if (p_ == end_) return End();
+      const unsigned char b = *p_;
       if (open_.back() == Container::kObject) {
         if (b == ',') {
-          ++pos_;
+          ++p_;
           return Key();
         }
         if (b != '}') return Fail(Violation::kAfterObjectKeyValuePair);
       } else {
         if (b == ',') {
-          ++pos_;
+          ++p_;
           return std::nullopt;
         }
         if (b != ']') return Fail(Violation::kAfterArrayElement);
       }
-      ++pos_;
+      ++p_;
       open_.pop_back();
     }
   }
@@ -244,31 +243,31 @@ class Checker {
   // A member's key and its colon.
   std::optional<Failure> Key() {
     SkipWhiteSpace();
-    if (AtEnd()) return End();
-    if (Byte() != '"') return Fail(Violation::kBeginningOfObjectKey);
+    if (p_ == end_) return End();
+    if (*p_ != '"') return Fail(Violation::kBeginningOfObjectKey);
     if (auto failure = String()) return failure;
     SkipWhiteSpace();
-    if (AtEnd()) return End();
-    if (Byte() != ':') return Fail(Violation::kAfterObjectKey);
-    ++pos_;
+    if (p_ == end_) return End();
+    if (*p_ != ':') return Fail(Violation::kAfterObjectKey);
+    ++p_;
     return std::nullopt;
   }
 
   // A string from its opening quote past its closing quote.
   std::optional<Failure> String() {
-    ++pos_;
+    ++p_;
     for (;;) {
-      while (!AtEnd() && Byte() >= 0x20 && Byte() != '"' && Byte() != '\\') ++pos_;
-      if (AtEnd()) return End();
-      const unsigned char b = Byte();
+      while (p_ != end_ && *p_ >= 0x20 && *p_ != '"' && *p_ != '\\') ++p_;
+      if (p_ == end_) return End();
+      const unsigned char b = *p_;
       if (b == '"') {
-        ++pos_;
+        ++p_;
         return std::nullopt;
       }
       if (b != '\\') return Fail(Violation::kInStringLiteral);
-      ++pos_;
-      if (AtEnd()) return End();
-      switch (Byte()) {
+      ++p_;
+      if (p_ == end_) return End();
+      switch (*p_) {
         case '"':
         case '\\':
         case '/':
@@ -277,13 +276,13 @@ class Checker {
         case 'n':
         case 'r':
         case 't':
-          ++pos_;
+          ++p_;
           break;
         case 'u':
-          ++pos_;
-          for (int i = 0; i < 4; ++i, ++pos_) {
-            if (AtEnd()) return End();
-            if (!IsHexDigit(Byte())) return Fail(Violation::kInUnicodeEscape);
+          ++p_;
+          for (int i = 0; i < 4; ++i, ++p_) {
+            if (p_ == end_) return End();
+            if (!IsHexDigit(*p_)) return Fail(Violation::kInUnicodeEscape);
           }
           break;
         default:
@@ -295,10 +294,10 @@ class Checker {
   // The rest of a literal whose first letter matched; violations[i] is the
   // context when the letter after the i-th one is wrong.
   std::optional<Failure> Literal(std::string_view word, const Violation* violations) {
-    ++pos_;
-    for (size_t i = 1; i < word.size(); ++i, ++pos_) {
-      if (AtEnd()) return End();
-      if (Byte() != static_cast<unsigned char>(word[i])) return Fail(violations[i - 1]);
+    ++p_;
+    for (size_t i = 1; i < word.size(); ++i, ++p_) {
+      if (p_ == end_) return End();
+      if (*p_ != static_cast<unsigned char>(word[i])) return Fail(violations[i - 1]);
     }
     return std::nullopt;
   }
@@ -306,41 +305,41 @@ class Checker {
   // A number: the first byte that cannot continue it ends it and is judged
   // by what follows a value, so "01" fails at its "1".
   std::optional<Failure> Number() {
-    if (Byte() == '-') {
-      ++pos_;
-      if (AtEnd()) return End();
-      if (!IsDigit(Byte())) return Fail(Violation::kInNumericLiteral);
+    if (*p_ == '-') {
+      ++p_;
+      if (p_ == end_) return End();
+      if (!IsDigit(*p_)) return Fail(Violation::kInNumericLiteral);
     }
-    if (Byte() == '0') {
-      ++pos_;
+    if (*p_ == '0') {
+      ++p_;
     } else {
       SkipDigits();
     }
-    if (!AtEnd() && Byte() == '.') {
-      ++pos_;
-      if (AtEnd()) return End();
-      if (!IsDigit(Byte())) return Fail(Violation::kAfterDecimalPoint);
+    if (p_ != end_ && *p_ == '.') {
+      ++p_;
+      if (p_ == end_) return End();
+      if (!IsDigit(*p_)) return Fail(Violation::kAfterDecimalPoint);
       SkipDigits();
     }
-    if (!AtEnd() && (Byte() == 'e' || Byte() == 'E')) {
-      ++pos_;
-      if (AtEnd()) return End();
-      if (Byte() == '+' || Byte() == '-') {
-        ++pos_;
-        if (AtEnd()) return End();
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      if (p_ == end_) return End();
+      if (*p_ == '+' || *p_ == '-') {
+        ++p_;
+        if (p_ == end_) return End();
       }
-      if (!IsDigit(Byte())) return Fail(Violation::kInExponent);
+      if (!IsDigit(*p_)) return Fail(Violation::kInExponent);
       SkipDigits();
     }
     return std::nullopt;
   }
 
   void SkipDigits() {
-    while (!AtEnd() && IsDigit(Byte())) ++pos_;
+    while (p_ != end_ && IsDigit(*p_)) ++p_;
   }
 
-  std::string_view in_;
-  size_t pos_ = 0;
+  const unsigned char* p_;
+  const unsigned char* const end_;
   std::vector<Container> open_;
 };
 

@@ -19,7 +19,8 @@ namespace trellisk::configparser {
 //     says where it stands ("looking for beginning of value", "after object
 //     key", "in literal true (expecting 'r')", ...).
 // The offending byte C is shown as the character whose code point equals the
-// byte's value, UTF-8 encoded (0xEF shows as ï). A single quote shows as \'.
+// byte's value, UTF-8 encoded (0xEF shows as ï). A single quote shows as \',
+// any other printable byte as itself (a backslash too: '\').
 // Bytes that would show as nothing visible are written as escapes instead:
 // tab, line feed and carriage return as \t, \n and \r; every other byte
 // below 0x20, 0x7F to 0x9F, 0xA0 (no-break space) and 0xAD (soft hyphen) as

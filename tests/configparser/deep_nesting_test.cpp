@@ -12,11 +12,15 @@ namespace trellisk::configparser {
 namespace {
 
 constexpr size_t kDepth = 10'000'000;
+// Far beyond what recursion on a native stack would survive, and cheaper
+// for the cases that only look at where an error is found.
+constexpr size_t kMillion = 1'000'000;
 
-// The document is `before`, `open` kDepth times, `middle`, `close`
+// The document is `before`, `open` `depth` times, `middle`, `close`
 // `closes` times and `after`.
 struct DeepCase {
   const char* name;
+  size_t depth;
   std::string_view before;
   std::string_view open;
   std::string_view middle;
@@ -40,10 +44,10 @@ void AppendRepeated(std::string_view piece, size_t times, std::string* out) {
 
 std::string Document(const DeepCase& c) {
   std::string out;
-  out.reserve(c.before.size() + c.open.size() * kDepth + c.middle.size() +
+  out.reserve(c.before.size() + c.open.size() * c.depth + c.middle.size() +
               c.close.size() * c.closes + c.after.size());
   out.append(c.before);
-  AppendRepeated(c.open, kDepth, &out);
+  AppendRepeated(c.open, c.depth, &out);
   out.append(c.middle);
   AppendRepeated(c.close, c.closes, &out);
   out.append(c.after);
@@ -51,24 +55,24 @@ std::string Document(const DeepCase& c) {
 }
 
 const DeepCase kDeepCases[] = {
-    {"arrays as the document", "", "[", "", "]", kDepth, "",
+    {"arrays as the document", kDepth, "", "[", "", "]", kDepth, "",
      "cannot load array into ConfigFile (an object)", ""},
-    {"arrays as a skipped value", R"({"x": )", "[", "", "]", kDepth, R"(, "endpoint": "e"})", "",
-     "e"},
-    {"objects as a skipped value", R"({"x": )", R"({"a":)", "null", "}", kDepth,
+    {"arrays as a skipped value", kDepth, R"({"x": )", "[", "", "]", kDepth,
      R"(, "endpoint": "e"})", "", "e"},
-    {"arrays as a map entry", R"({"csv": {"a": )", "[", "", "]", kDepth, R"(}, "endpoint": 1})",
-     "cannot load array into an entry of ConfigFile.csv (a text)", ""},
-    {"unterminated document", "", "[", "", "]", 0, "", "unexpected end of JSON input", ""},
-    {"unterminated skipped value", R"({"x": )", "[", "", "]", kDepth - 1, "",
+    {"objects as a skipped value", kDepth, R"({"x": )", R"({"a":)", "null", "}", kDepth,
+     R"(, "endpoint": "e"})", "", "e"},
+    {"arrays as a map entry", kMillion, R"({"csv": {"a": )", "[", "", "]", kMillion,
+     R"(}, "endpoint": 1})", "cannot load array into an entry of ConfigFile.csv (a text)", ""},
+    {"unterminated document", kDepth, "", "[", "", "]", 0, "", "unexpected end of JSON input", ""},
+    {"unterminated skipped value", kDepth, R"({"x": )", "[", "", "]", kDepth - 1, "",
      "unexpected end of JSON input", ""},
-    {"bad value at the bottom", "", "[", "x", "]", kDepth, "",
+    {"bad value at the bottom", kMillion, "", "[", "x", "]", kMillion, "",
      "invalid character 'x' looking for beginning of value", ""},
-    {"wrong closing bracket at the bottom", "", "[", "{]", "]", kDepth, "",
+    {"wrong closing bracket at the bottom", kMillion, "", "[", "{]", "]", kMillion, "",
      "invalid character ']' looking for beginning of object key string", ""},
-    {"brace closing an array", "", "[", "}", "]", kDepth, "",
+    {"brace closing an array", kMillion, "", "[", "}", "]", kMillion, "",
      "invalid character '}' looking for beginning of value", ""},
-    {"one bracket too many", "", "[", "", "]", kDepth + 1, "",
+    {"one bracket too many", kMillion, "", "[", "", "]", kMillion + 1, "",
      "invalid character ']' after top-level value", ""},
 };
 
