@@ -1,0 +1,55 @@
+#include "convert/header_detection.h"
+
+#include <string>
+#include <string_view>
+
+#include "convert/row_io.h"
+#include "text/lower_case.h"
+#include "text/trim.h"
+
+namespace trellisk::convert {
+
+HeaderDetection DetectHeader(platform::Env& env, csv::Reader& reader,
+                             const std::optional<configparser::TextMap>& questionnaireColumnMaps) {
+  HeaderDetection d;
+  if (!questionnaireColumnMaps) return d;
+  const configparser::TextMap& column_map = *questionnaireColumnMaps;
+
+  csv::Row row_read;
+  std::string clean_element;
+  while (true) {
+    ++d.rowWithHeader;
+    if (!ReadRow(env, reader, &row_read)) {
+      d.headerRow.clear();
+      d.nonblankHeaderCount = 0;
+      return d;
+    }
+    d.transformedHeaderRow.clear();
+    d.nonblankHeaderCount = 0;
+    size_t header_width = 0;  // cells up to and including the last non-blank one
+    for (size_t i = 0; i < row_read.size(); ++i) {
+      const std::string_view element = text::Trim(row_read[i]);
+      if (!element.empty()) {
+        ++d.nonblankHeaderCount;
+        header_width = i + 1;
+      }
+      text::LowerCase(element, &clean_element);
+      // One lookup per cell: a mapped value is taken as it is.
+      const auto it = column_map.find(clean_element);
+      const std::string_view name = it != column_map.end() && !it->second.empty()
+                                        ? std::string_view(it->second)
+                                        : std::string_view(clean_element);
+      d.transformedHeaderRow.push_back(name);
+      if (name == "record_id") d.patientIdExists = true;
+      if (name == "question_name") d.questionnaireFile = true;
+      if (name == "transaction_codes") d.transactionCodeFile = true;
+    }
+    if (d.patientIdExists || d.rowWithHeader >= kMaxHeaderSearchRows) {
+      d.headerRow.clear();
+      for (size_t i = 0; i < header_width; ++i) d.headerRow.push_back(row_read[i]);
+      return d;
+    }
+  }
+}
+
+}  // namespace trellisk::convert
