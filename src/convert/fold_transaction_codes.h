@@ -1,0 +1,30 @@
+#ifndef TRELLISK_CONVERT_FOLD_TRANSACTION_CODES_H_
+#define TRELLISK_CONVERT_FOLD_TRANSACTION_CODES_H_
+
+#include "convert/header_detection.h"
+#include "csv/reader.h"
+#include "csv/writer.h"
+#include "platform/env.h"
+
+namespace trellisk::convert {
+
+// The transaction-code folding: writes `headerRow`, then one record per row
+// left in `reader`, as wide as `headerRow`. Columns are classed by the
+// trimmed name at their position in `transformedHeaderRow`; a cell beyond
+// that row's width has the empty name.
+//   - empty name (spill-over): "," and the cell as read are appended to the
+//     folded text; the output cell stays empty;
+//   - "transaction_codes" (code column): a double-quote character and the
+//     cell as read are appended to the folded text;
+//   - any other name: the trimmed cell, at its own position.
+// The folded text then replaces the cell of the last code cell the record
+// reached, or, if it reached none, of the header's last code column; with no
+// code column in the header it is dropped. Each record is flushed on its own.
+// A read failure of the input or a failed write or flush ends the process
+// through FatalErr.
+void FoldTransactionCodes(platform::Env& env, const HeaderDetection& detection, csv::Reader& reader,
+                          csv::Writer& writer);
+
+}  // namespace trellisk::convert
+
+#endif  // TRELLISK_CONVERT_FOLD_TRANSACTION_CODES_H_
