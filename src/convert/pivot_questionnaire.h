@@ -1,0 +1,53 @@
+#ifndef TRELLISK_CONVERT_PIVOT_QUESTIONNAIRE_H_
+#define TRELLISK_CONVERT_PIVOT_QUESTIONNAIRE_H_
+
+#include <string>
+#include <vector>
+
+#include "convert/header_detection.h"
+#include "csv/reader.h"
+#include "csv/row.h"
+#include "csv/writer.h"
+#include "platform/env.h"
+
+namespace trellisk::convert {
+
+// The first pass of the pivot: reads `reader` to the end of input and
+// returns the distinct trimmed texts of the records' "question_name" cells,
+// in order of first appearance. Cells are named by the trimmed name at their
+// position in `transformedHeaderRow`; of several cells with that name the
+// rightmost the record has wins, and a record without one contributes the
+// empty text. A width error is ignored; a failure of the input file ends the
+// process through FatalErr.
+std::vector<std::string> CreateHeadersForQuestionnaire(platform::Env& env,
+                                                       const csv::Row& transformedHeaderRow,
+                                                       csv::Reader& reader);
+
+// The questionnaire pivot: one output record per encounter, one column per
+// question.
+//
+// Layout: the output header is `headerRow` followed by the question names;
+// the name list is the names of `transformedHeaderRow` at the same positions
+// followed by the question names, and a name stands for its last position
+// in that list. Every output record is as wide as the output header.
+//
+// After the first pass and the output header, `csvFile` is rewound and
+// `rowWithHeader` records are read again and discarded; a width error there
+// is ignored, the end of input ("EOF") or a failure is fatal. The second
+// pass names a record's cells exactly by `transformedHeaderRow` (a cell
+// beyond it has the empty name; of several equal names the rightmost cell
+// the record has wins) and groups records by the pair (trimmed record_id,
+// trimmed visit_date). An encounter's record_id, visit_date and patient_sex
+// cells come from its first record, as read; each record stores its option
+// cell, as read, at the position of its trimmed question_name cell, the
+// later record winning. A name the layout lacks stores nothing.
+//
+// Encounters are written in order of first appearance, each flushed on its
+// own. Read failures, a failed rewind and failed writes or flushes end the
+// process through FatalErr.
+void PivotQuestionnaire(platform::Env& env, const HeaderDetection& detection, csv::Reader& reader,
+                        platform::InputFile& csvFile, csv::Writer& writer);
+
+}  // namespace trellisk::convert
+
+#endif  // TRELLISK_CONVERT_PIVOT_QUESTIONNAIRE_H_
