@@ -1,0 +1,28 @@
+#include "convert/convert_file.h"
+
+#include "convert/copy_rows.h"
+#include "convert/fold_transaction_codes.h"
+#include "convert/header_detection.h"
+#include "convert/pivot_questionnaire.h"
+#include "csv/reader.h"
+#include "csv/writer.h"
+
+namespace trellisk::convert {
+
+void ConvertFile(platform::Env& env, platform::InputFile& csvFile,
+                 platform::OutputFile& outgoingFile,
+                 const std::optional<configparser::TextMap>& questionnaireColumnMaps) {
+  csv::Reader reader(&csvFile);
+  csv::Writer writer(&outgoingFile);
+  const HeaderDetection detection = DetectHeader(env, reader, questionnaireColumnMaps);
+  // A file marked both ways is pivoted.
+  if (detection.questionnaireFile) {
+    PivotQuestionnaire(env, detection, reader, csvFile, writer);
+  } else if (detection.transactionCodeFile) {
+    FoldTransactionCodes(env, detection, reader, writer);
+  } else {
+    CopyRows(env, detection, reader, writer);
+  }
+}
+
+}  // namespace trellisk::convert
