@@ -1,0 +1,173 @@
+#include "convert/convert_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "../support/fake_env.h"
+#include "../support/memory_files.h"
+#include "configparser/text_map.h"
+
+namespace trellisk::convert {
+namespace {
+
+using configparser::TextMap;
+
+struct Case {
+  const char* name;
+  const char* input;
+  std::optional<TextMap> column_map;
+  const char* output;
+};
+
+// Runs the conversion with the input handed over whole and then one byte per
+// read, so that no result depends on where the reader's reads end.
+void ExpectConversions(const Case* cases, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const Case& c = cases[i];
+    for (const size_t chunk : {SIZE_MAX, size_t{1}}) {
+      testing::FakeEnv env;
+      testing::MemoryInputFile input(c.input, chunk);
+      testing::MemoryOutputFile output;
+      ConvertFile(env, input, output, c.column_map);
+      EXPECT_EQ(output.data(), c.output) << c.name << " (read chunk " << chunk << ")";
+      EXPECT_EQ(env.err, "") << c.name;
+    }
+  }
+}
+
+const TextMap kEmptyMap;
+
+TEST(ConvertFile, CopiesTablesWithoutTheirPreamble) {
+  const TextMap clinic = {{"patient id", "record_id"}, {"sex", "patient_sex"}};
+  const Case cases[] = {
+      {"column map absent: empty line, then every row", "record_id,b\nc,d\n", std::nullopt,
+       "\nrecord_id,b\nc,d\n"},
+      {"column map present and empty: the search runs", "title\nrecord_id,b\nc,d\n", kEmptyMap,
+       "record_id,b\nc,d\n"},
+      {"header example: title line, renamed header, trailing blanks cut",
+       "Clinic export\nPatient ID,Visit_Date ,Sex,,\n1,2021-01-01,F,,\n", clinic,
+       "Patient ID,Visit_Date ,Sex\n1,2021-01-01,F,,\n"},
+      {"header found on the 11th row whatever it holds",
+       "p1\np2\np3\np4\np5\np6\np7\np8\np9\np10\nh1,h2\nrecord_id,x\n1,2\n", kEmptyMap,
+       "h1,h2\nrecord_id,x\n1,2\n"},
+      {"header on the 4th row", "a\nb\nc\nRecord_ID ,name\n1,Ann\n", kEmptyMap,
+       "Record_ID ,name\n1,Ann\n"},
+      {"empty file, column map present", "", kEmptyMap, "\n"},
+      {"empty file, column map absent", "", std::nullopt, "\n"},
+      {"rows without a header: the search reads them all", "a,b\nc,d\ne,f\n", kEmptyMap, "\n"},
+      {"blank cell between named cells stays in the header", "record_id,,name\n1,x,Ann\n",
+       kEmptyMap, "record_id,,name\n1,x,Ann\n"},
+      {"data rows keep their own width", "record_id,name,,\n1,Ann,x,y\n2\n3,b,c,d,e\n", kEmptyMap,
+       "record_id,name\n1,Ann,x,y\n2\n3,b,c,d,e\n"},
+      {"cells are written again under the writer's rules",
+       "record_id,x\n\"a,b\",\"say \"\"hi\"\"\"\n  lead,trail  \n", kEmptyMap,
+       "record_id,x\n\"a,b\",\"say \"\"hi\"\"\"\nlead,trail  \n"},
+  };
+  ExpectConversions(cases, std::size(cases));
+}
+
+TEST(ConvertFile, FoldsTransactionCodes) {
+  const TextMap id = {{"id", "record_id"}};
+  const Case cases[] = {
+      {"codes spill over", "id,name,transaction_codes,,\n1,Ann,A10,B20,C30\n", id,
+       "id,name,transaction_codes\n1,Ann,\"\"\"A10,B20,C30\"\n"},
+      {"one code only: empty spill-over cells keep their commas",
+       "id,name,transaction_codes,,\n2,Bo,A10,,\n", id,
+       "id,name,transaction_codes\n2,Bo,\"\"\"A10,,\"\n"},
+      {"blank cell before the code column: the header keeps the code column",
+       "id,,transaction_codes\n7,x,A1\n", id, "id,,transaction_codes\n7,,\",x\"\"A1\"\n"},
+      {"two code columns: the text goes to the last one reached",
+       "transaction_codes,id,transaction_codes\nA,5,B\n", id,
+       "transaction_codes,id,transaction_codes\n,5,\"\"\"A\"\"B\"\n"},
+      {"record ends before the code column: empty text in the code column, id kept",
+       "id,name,transaction_codes\n9,Bo\n", id, "id,name,transaction_codes\n9,Bo,\n"},
+      {"record reaches only the first of two code columns",
+       "id,transaction_codes,name,transaction_codes\n1,A\n", id,
+       "id,transaction_codes,name,transaction_codes\n1,\"\"\"A\",,\n"},
+      {"no code column in the header: the folded text is dropped",
+       "Transaction_Codes\nid,name,,\n4,Cy,x,y\n", id, "id,name\n4,Cy\n"},
+      {"cells beyond the header's width are spill-over", "id,transaction_codes\n1,A,B,C\n", id,
+       "id,transaction_codes\n1,\"\"\"A,B,C\"\n"},
+      {"ordinary cells are trimmed, code and spill-over cells are not",
+       "id,name,transaction_codes,\n1,Ann  ,A1 ,B2 \n", id,
+       "id,name,transaction_codes\n1,Ann,\"\"\"A1 ,B2 \"\n"},
+      {"the search met the end of input: one empty record", "transaction_codes,x\n1,2\n", kEmptyMap,
+       "\n"},
+      {"a record narrower than the header is padded to the header's width",
+       "id,name,transaction_codes,city\n1\n", id, "id,name,transaction_codes,city\n1,,,\n"},
+  };
+  ExpectConversions(cases, std::size(cases));
+}
+
+TEST(ConvertFile, PivotsQuestionnaires) {
+  const TextMap clinic = {{"patient id", "record_id"},
+                          {"visit", "visit_date"},
+                          {"sex", "patient_sex"},
+                          {"question", "question_name"},
+                          {"answer", "option"}};
+  const Case cases[] = {
+      {"four-record example",
+       "record_id,visit_date,patient_sex,question_name,option\n"
+       "P1,D1,F,Q1,yes\nP1,D1,F,Q2,3\nP2,D2,M,Q1,no\nP1,D1,F,Q1,maybe\n",
+       kEmptyMap,
+       "record_id,visit_date,patient_sex,question_name,option,Q1,Q2\n"
+       "P1,D1,F,,,maybe,3\nP2,D2,M,,,no,\n"},
+      {"title line narrower than the header, renamed columns",
+       "Clinic export\nPatient ID,Visit,Sex,Question,Answer\nP1,D1,F,Q1,yes\n", clinic,
+       "Patient ID,Visit,Sex,Question,Answer,Q1\nP1,D1,F,,,yes\n"},
+      {"questions and encounters in order of first appearance",
+       "record_id,visit_date,question_name,option\nP2,D,Qb,1\nP1,D,Qa,2\nP2,D,Qa,3\n", kEmptyMap,
+       "record_id,visit_date,question_name,option,Qb,Qa\nP2,D,,,1,3\nP1,D,,,,2\n"},
+      {"same patient on another date is another encounter",
+       "record_id,visit_date,question_name,option\nP1,D1,Q,a\nP1,D2,Q,b\n", kEmptyMap,
+       "record_id,visit_date,question_name,option,Q\nP1,D1,,,a\nP1,D2,,,b\n"},
+      {"key parts are trimmed, stored cells are not; first record gives the fixed cells",
+       "record_id,visit_date,patient_sex,question_name,option\n"
+       "P1 ,D1,F,Q1 ,a\nP1,\" D1\",M,Q2,b\n",
+       kEmptyMap, "record_id,visit_date,patient_sex,question_name,option,Q1,Q2\nP1 ,D1,F,,,a,b\n"},
+      {"A-B with C and A with B-C are two encounters",
+       "record_id,visit_date,question_name,option\nA-B,C,Q,1\nA,B-C,Q,2\n", kEmptyMap,
+       "record_id,visit_date,question_name,option,Q\nA-B,C,,,1\nA,B-C,,,2\n"},
+      {"blank question name gets an empty column",
+       "record_id,visit_date,patient_sex,question_name,option\nP1,D1,F, ,x\nP1,D1,F,Q1,y\n",
+       kEmptyMap, "record_id,visit_date,patient_sex,question_name,option,,Q1\nP1,D1,F,,,x,y\n"},
+      {"blank header cell and blank question name: the answer stands under the question",
+       "record_id,,question_name,option\nP1,z,,x\n", kEmptyMap,
+       "record_id,,question_name,option,\nP1,,,,x\n"},
+      {"trailing blank header cells drop out of the layout",
+       "record_id,question_name,option,,\nP1,Q1,a,,\n", kEmptyMap,
+       "record_id,question_name,option,Q1\nP1,,,a\n"},
+      {"missing fixed columns store nothing", "record_id,question_name,option\nP1,Q1,a\nP2,Q2,b\n",
+       kEmptyMap, "record_id,question_name,option,Q1,Q2\nP1,,,a,\nP2,,,,b\n"},
+      {"header on the 11th row without record_id: encounters told apart by date",
+       "p1\np2\np3\np4\np5\np6\np7\np8\np9\np10\nvisit_date,question_name,option\n"
+       "D1,Q1,a\nD2,Q1,c\nD1,Q2,b\n",
+       kEmptyMap, "visit_date,question_name,option,Q1,Q2\nD1,,,a,b\nD2,,,c,\n"},
+      {"question named like a header column takes that name's last position",
+       "record_id,visit_date,question_name,option\nP1,D1,visit_date,x\nP1,D1,Q2,y\n", kEmptyMap,
+       "record_id,visit_date,question_name,option,visit_date,Q2\nP1,,,,x,y\n"},
+      {"preamble marks the mode; answers go to the empty question",
+       "Question_Name\nrecord_id,visit_date,option\nP1,D1,yes\n", kEmptyMap,
+       "record_id,visit_date,option,\nP1,D1,,yes\n"},
+      {"both flags: the pivot runs",
+       "record_id,question_name,transaction_codes,option\nP1,Q1,T,a\n", kEmptyMap,
+       "record_id,question_name,transaction_codes,option,Q1\nP1,,,,a\n"},
+      {"cells beyond the header's width store nothing",
+       "record_id,question_name,option\nP1,Q1,a,extra,more\n", kEmptyMap,
+       "record_id,question_name,option,Q1\nP1,,,a\n"},
+      {"records without an option cell store the empty text",
+       "record_id,question_name,option\nP1,Q1,a\nP1,Q1\n", kEmptyMap,
+       "record_id,question_name,option,Q1\nP1,,,\n"},
+      {"no record after the header: the header alone",
+       "record_id,visit_date,question_name,option\n", kEmptyMap,
+       "record_id,visit_date,question_name,option\n"},
+  };
+  ExpectConversions(cases, std::size(cases));
+}
+
+}  // namespace
+}  // namespace trellisk::convert
