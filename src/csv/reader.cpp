@@ -1,5 +1,6 @@
 #include "csv/reader.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -8,8 +9,15 @@
 
 #include "text/white_space.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace trellisk::csv {
 namespace {
+
+// CopyUpToComma writes up to this many bytes past what it copies.
+constexpr size_t kCopySlack = 8;
 
 constexpr bool IsAsciiWhiteSpace(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
@@ -27,6 +35,40 @@ const char* SkipWhiteSpace(const char* p, const char* end) {
     }
   }
   return p;
+}
+
+// What a 64-byte block of a line holds, one bit per byte, byte 0 lowest.
+struct BlockBits {
+  uint64_t commas;
+  // Bytes that may begin white space or a quote at the start of a cell: a
+  // superset (every byte up to 0x20, the quote and every byte from 0x80).
+  uint64_t may_begin_special;
+};
+
+BlockBits ScanBlock(const char* p) {
+  BlockBits bits{0, 0};
+#if defined(__SSE2__)
+  const __m128i commas = _mm_set1_epi8(',');
+  const __m128i quotes = _mm_set1_epi8('"');
+  const __m128i above_space = _mm_set1_epi8(0x21);
+  for (int i = 0; i < 4; ++i) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const auto to_bits = [i](__m128i flags) {
+      return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(flags))) << (16 * i);
+    };
+    bits.commas |= to_bits(_mm_cmpeq_epi8(bytes, commas));
+    // A signed compare: below 0x21 also takes in every byte from 0x80.
+    bits.may_begin_special |=
+        to_bits(_mm_or_si128(_mm_cmplt_epi8(bytes, above_space), _mm_cmpeq_epi8(bytes, quotes)));
+  }
+#else
+  for (int i = 0; i < 64; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    bits.commas |= static_cast<uint64_t>(c == ',') << i;
+    bits.may_begin_special |= static_cast<uint64_t>(c <= 0x20 || c == '"' || c >= 0x80) << i;
+  }
+#endif
+  return bits;
 }
 
 // Copies [src, end) to `*dst` up to the first ',' and returns where the copy
@@ -108,24 +150,30 @@ ReadResult Reader::Read(Row* row) {
 }
 
 void Reader::ParseRecord(Line line, Row* row) {
+  if (ParsePlainLine(line, row)) return;
   std::string& bytes = row->bytes_;
   std::vector<size_t>& ends = row->ends_;
   // Room for every byte of the line, the LF an open quoted cell takes from
-  // it, and the overrun of the word-at-a-time copy; trimmed at the end.
-  bytes.resize(line.size + 1 + kPadding);
+  // it, the separator after the last cell (each other one takes the place of
+  // a comma) and the overrun of the word-at-a-time copy; trimmed at the end.
+  bytes.resize(line.size + 2 + kCopySlack);
   char* start = bytes.data();
   char* out = start;
   const char* p = line.data;
   const char* end = p + line.size;
+  const auto end_cell = [&] {
+    ends.push_back(out - start);
+    *out++ = ',';
+  };
   for (;;) {
     p = SkipWhiteSpace(p, end);
     if (p == end) {  // nothing but white space left: an empty last cell
-      ends.push_back(out - start);
+      end_cell();
       break;
     }
     if (*p != '"') {
       p = CopyUpToComma(p, end, &out);
-      ends.push_back(out - start);
+      end_cell();
       if (p == end) break;
       ++p;
       continue;
@@ -167,16 +215,38 @@ void Reader::ParseRecord(Line line, Row* row) {
         record_ends = true;
         break;
       }
-      bytes.resize(used + line.size + 1 + kPadding);
+      bytes.resize(used + line.size + 2 + kCopySlack);
       start = bytes.data();
       out = start + used;
       p = line.data;
       end = p + line.size;
     }
-    ends.push_back(out - start);
+    end_cell();
     if (record_ends) break;
   }
   bytes.resize(out - start);
+}
+
+bool Reader::ParsePlainLine(const Line& line, Row* row) {
+  const char* const p = line.data;
+  const size_t n = line.size;
+  std::vector<size_t>& ends = row->ends_;
+  uint64_t cell_starts = 1;  // the bytes right after a comma, and byte 0
+  for (size_t base = 0; base < n; base += 64) {
+    const BlockBits bits = ScanBlock(p + base);
+    const uint64_t in_line = n - base < 64 ? (uint64_t{1} << (n - base)) - 1 : ~uint64_t{0};
+    uint64_t commas = bits.commas & in_line;
+    cell_starts |= commas << 1;
+    if ((cell_starts & bits.may_begin_special & in_line) != 0) {
+      ends.clear();
+      return false;
+    }
+    cell_starts = commas >> 63;
+    for (; commas != 0; commas &= commas - 1) ends.push_back(base + std::countr_zero(commas));
+  }
+  ends.push_back(n);
+  row->bytes_.assign(p, n);
+  return true;
 }
 
 Reader::LineStatus Reader::NextLine(Line* line) {

@@ -67,8 +67,8 @@ class Reader {
   int64_t line_count() const { return line_count_; }
 
  private:
-  // Word-at-a-time scans may read this many bytes past a line's end.
-  static constexpr size_t kPadding = 8;
+  // Block-at-a-time scans may read this many bytes past a line's end.
+  static constexpr size_t kPadding = 64;
 
   // One physical line without its LF (and without the CR dropped before it).
   // `data` stays valid until the next NextLine call and is followed by at
@@ -89,6 +89,9 @@ class Reader {
   // Parses the record that starts on `line` into the empty `*row`, reading
   // further lines while a quoted cell stays open.
   void ParseRecord(Line line, Row* row);
+  // The fast path of ParseRecord for a line on which no cell starts with a
+  // quote or white space; false, leaving `*row` empty, for any other line.
+  static bool ParsePlainLine(const Line& line, Row* row);
 
   platform::InputFile* file_;
   int64_t line_count_ = 0;

@@ -25,7 +25,7 @@ class Row {
   size_t size() const { return ends_.size(); }
   bool empty() const { return ends_.empty(); }
   std::string_view operator[](size_t i) const {
-    const size_t begin = i == 0 ? 0 : ends_[i - 1];
+    const size_t begin = i == 0 ? 0 : ends_[i - 1] + 1;
     return std::string_view(bytes_.data() + begin, ends_[i] - begin);
   }
 
@@ -36,25 +36,35 @@ class Row {
   }
   void push_back(std::string_view cell) {
     bytes_.append(cell);
-    ends_.push_back(bytes_.size());
+    EndCell();
   }
 
   // Building a cell piece by piece: append bytes, then close the cell.
   void AppendToCell(std::string_view bytes) { bytes_.append(bytes); }
   void AppendToCell(char byte) { bytes_.push_back(byte); }
-  void EndCell() { ends_.push_back(bytes_.size()); }
+  void EndCell() {
+    ends_.push_back(bytes_.size());
+    bytes_.push_back(',');
+  }
 
   friend bool operator==(const Row& a, const Row& b) {
-    return a.bytes_ == b.bytes_ && a.ends_ == b.ends_;
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
   }
 
  private:
-  // The reader writes cell bytes straight into `bytes_` through a raw
-  // pointer rather than appending piece by piece.
+  // The reader fills `bytes_` and `ends_` directly: it copies a line
+  // without quotes whole, and writes other cells through a raw pointer.
   friend class Reader;
 
-  std::string bytes_;         // every cell's bytes, back to back
-  std::vector<size_t> ends_;  // where each cell ends in `bytes_`
+  // The cells in order, each one followed by one separator byte (which the
+  // last may lack), so that a line's bytes between its commas can serve as
+  // they are. Cell i spans [ends_[i - 1] + 1, ends_[i]), the first from 0.
+  std::string bytes_;
+  std::vector<size_t> ends_;
 };
 
 }  // namespace trellisk::csv

@@ -391,6 +391,29 @@ TEST(ReaderTest, CellsAndLinesLongerThanTheBuffer) {
   }
 }
 
+// Lines are scanned in blocks, so separators, quotes and white space are
+// tried at every offset around the first block boundaries.
+TEST(ReaderTest, CellBoundariesAtEveryOffset) {
+  for (size_t k = 0; k <= 140; ++k) {
+    const std::string x = Filler(k, 'a');
+    const std::string input = x + ",y,z\n" + x + ", y,z\n" + x + ",\"y,\",z\n" + x +
+                              ",\xC2\xA0y,z,\n" + "\xC3\xA9" + x + ",y,z";
+    for (size_t chunk : {SIZE_MAX, size_t{1}}) {
+      SCOPED_TRACE("k " + std::to_string(k) + ", chunk " + std::to_string(chunk));
+      MemoryInputFile file(input, chunk);
+      Reader reader(&file);
+      Row row;
+      const std::vector<Step> steps = {{kRow, {x, "y", "z"}, 1},
+                                       {kRow, {x, "y", "z"}, 2},
+                                       {kRow, {x, "y,", "z"}, 3},
+                                       {kWrongWidth, {x, "y", "z", ""}, 4},
+                                       {kRow, {"\xC3\xA9" + x, "y", "z"}, 5},
+                                       {kEnd, {}, 6}};
+      for (size_t i = 0; i < steps.size(); ++i) ExpectStep(reader, row, steps[i], i);
+    }
+  }
+}
+
 TEST(ReaderTest, RecordsStraddlingTheBufferBoundary) {
   // Moves every interesting byte of the tail across the 4096-byte boundary.
   const std::string tail = ",\xE3\x80\x80y\r\n \"q\"\"\r\nz\",\xC2\xA0\"w\"\r\n";

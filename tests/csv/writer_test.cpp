@@ -61,6 +61,33 @@ TEST(WriterTest, WritesEveryCase) {
   }
 }
 
+// The check for quote-forcing bytes works on words of several sizes, so each
+// byte is tried at every position of cells of many lengths.
+TEST(WriterTest, QuotesForAForcingByteAtAnyPosition) {
+  for (size_t length = 1; length <= 40; ++length) {
+    const std::string plain(length, 'p');
+    MemoryOutputFile plain_file;
+    Writer plain_writer(&plain_file);
+    ASSERT_FALSE(plain_writer.Write(Row{plain}).present());
+    ASSERT_FALSE(plain_writer.Flush().present());
+    EXPECT_EQ(plain_file.data(), plain + "\n");
+    for (size_t at = 0; at < length; ++at) {
+      for (char forcing : {',', '"', '\r', '\n'}) {
+        std::string cell = plain;
+        cell[at] = forcing;
+        std::string want = "\"" + cell + "\"\n";
+        if (forcing == '"') want.insert(at + 1, "\"");
+        MemoryOutputFile file;
+        Writer writer(&file);
+        ASSERT_FALSE(writer.Write(Row{"a", cell}).present());
+        ASSERT_FALSE(writer.Flush().present());
+        EXPECT_EQ(file.data(), "a," + want)
+            << "length " << length << ", byte " << int{forcing} << " at " << at;
+      }
+    }
+  }
+}
+
 TEST(WriterTest, BytesReachTheFileOnFlushOrWhenTheBufferFills) {
   MemoryOutputFile file;
   Writer writer(&file);
