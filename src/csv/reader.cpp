@@ -37,18 +37,20 @@ const char* SkipWhiteSpace(const char* p, const char* end) {
   return p;
 }
 
-// What a 64-byte block of a line holds, one bit per byte, byte 0 lowest.
+// What a 64-byte block of input holds, one bit per byte, byte 0 lowest.
 struct BlockBits {
   uint64_t commas;
+  uint64_t lfs;
   // Bytes that may begin white space or a quote at the start of a cell: a
   // superset (every byte up to 0x20, the quote and every byte from 0x80).
   uint64_t may_begin_special;
 };
 
 BlockBits ScanBlock(const char* p) {
-  BlockBits bits{0, 0};
+  BlockBits bits{0, 0, 0};
 #if defined(__SSE2__)
   const __m128i commas = _mm_set1_epi8(',');
+  const __m128i lfs = _mm_set1_epi8('\n');
   const __m128i quotes = _mm_set1_epi8('"');
   const __m128i above_space = _mm_set1_epi8(0x21);
   for (int i = 0; i < 4; ++i) {
@@ -57,6 +59,7 @@ BlockBits ScanBlock(const char* p) {
       return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(flags))) << (16 * i);
     };
     bits.commas |= to_bits(_mm_cmpeq_epi8(bytes, commas));
+    bits.lfs |= to_bits(_mm_cmpeq_epi8(bytes, lfs));
     // A signed compare: below 0x21 also takes in every byte from 0x80.
     bits.may_begin_special |=
         to_bits(_mm_or_si128(_mm_cmplt_epi8(bytes, above_space), _mm_cmpeq_epi8(bytes, quotes)));
@@ -65,10 +68,27 @@ BlockBits ScanBlock(const char* p) {
   for (int i = 0; i < 64; ++i) {
     const auto c = static_cast<unsigned char>(p[i]);
     bits.commas |= static_cast<uint64_t>(c == ',') << i;
+    bits.lfs |= static_cast<uint64_t>(c == '\n') << i;
     bits.may_begin_special |= static_cast<uint64_t>(c <= 0x20 || c == '"' || c >= 0x80) << i;
   }
 #endif
   return bits;
+}
+
+// The lowest `n` bits.
+constexpr uint64_t LowBits(size_t n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
+
+// Adds the commas of one block of a plain line, at `base` and limited to the
+// `in_line` bits, as cell ends. `*cell_starts` carries the cell start that
+// the previous block's last comma made. False when a cell in the block
+// begins with a byte that may open white space or a quote.
+bool AddPlainCells(const BlockBits& bits, size_t base, uint64_t in_line, uint64_t* cell_starts,
+                   std::vector<size_t>* ends) {
+  uint64_t commas = bits.commas & in_line;
+  if (((*cell_starts | commas << 1) & bits.may_begin_special & in_line) != 0) return false;
+  *cell_starts = commas >> 63;
+  for (; commas != 0; commas &= commas - 1) ends->push_back(base + std::countr_zero(commas));
+  return true;
 }
 
 // Copies [src, end) to `*dst` up to the first ',' and returns where the copy
@@ -125,6 +145,16 @@ Reader::Reader(platform::InputFile* file) : file_(file) {}
 
 ReadResult Reader::Read(Row* row) {
   row->clear();
+  if (ReadPlainLineInBuffer(row)) {
+    ReadResult result;
+    result.line = line_count_;
+    if (expected_width_ == 0) {
+      expected_width_ = row->size();
+    } else if (row->size() != expected_width_) {
+      result.status = ReadStatus::kWrongWidth;
+    }
+    return result;
+  }
   failure_ = Error();
   Line line;
   for (;;) {
@@ -228,25 +258,46 @@ void Reader::ParseRecord(Line line, Row* row) {
 }
 
 bool Reader::ParsePlainLine(const Line& line, Row* row) {
-  const char* const p = line.data;
   const size_t n = line.size;
-  std::vector<size_t>& ends = row->ends_;
-  uint64_t cell_starts = 1;  // the bytes right after a comma, and byte 0
+  uint64_t cell_starts = 1;  // byte 0 starts a cell
   for (size_t base = 0; base < n; base += 64) {
-    const BlockBits bits = ScanBlock(p + base);
-    const uint64_t in_line = n - base < 64 ? (uint64_t{1} << (n - base)) - 1 : ~uint64_t{0};
-    uint64_t commas = bits.commas & in_line;
-    cell_starts |= commas << 1;
-    if ((cell_starts & bits.may_begin_special & in_line) != 0) {
-      ends.clear();
+    if (!AddPlainCells(ScanBlock(line.data + base), base, LowBits(n - base), &cell_starts,
+                       &row->ends_)) {
+      row->ends_.clear();
       return false;
     }
-    cell_starts = commas >> 63;
-    for (; commas != 0; commas &= commas - 1) ends.push_back(base + std::countr_zero(commas));
   }
-  ends.push_back(n);
-  row->bytes_.assign(p, n);
+  row->ends_.push_back(n);
+  row->bytes_.assign(line.data, n);
   return true;
+}
+
+bool Reader::ReadPlainLineInBuffer(Row* row) {
+  const char* const p = buffer_ + pos_;
+  const size_t available = end_ - pos_;
+  uint64_t cell_starts = 1;
+  for (size_t base = 0; base < available; base += 64) {
+    const BlockBits bits = ScanBlock(p + base);
+    const uint64_t in_buffer = LowBits(available - base);
+    const uint64_t lfs = bits.lfs & in_buffer;
+    if (lfs == 0) {
+      if (AddPlainCells(bits, base, in_buffer, &cell_starts, &row->ends_)) continue;
+      break;
+    }
+    const size_t lf = base + std::countr_zero(lfs);
+    const size_t n = lf > 0 && p[lf - 1] == '\r' ? lf - 1 : lf;
+    if (n == 0) break;  // an empty line, skipped by the full path
+    if (n > base && !AddPlainCells(bits, base, LowBits(n - base), &cell_starts, &row->ends_)) {
+      break;
+    }
+    row->ends_.push_back(n);
+    row->bytes_.assign(p, n);
+    pos_ += lf + 1;
+    ++line_count_;
+    return true;
+  }
+  row->ends_.clear();
+  return false;
 }
 
 Reader::LineStatus Reader::NextLine(Line* line) {

@@ -92,6 +92,10 @@ class Reader {
   // The fast path of ParseRecord for a line on which no cell starts with a
   // quote or white space; false, leaving `*row` empty, for any other line.
   static bool ParsePlainLine(const Line& line, Row* row);
+  // The fast path of Read: takes the next line as a plain line when it lies
+  // whole in the buffer, is not empty and is plain; otherwise false, having
+  // consumed nothing and leaving `*row` empty.
+  bool ReadPlainLineInBuffer(Row* row);
 
   platform::InputFile* file_;
   int64_t line_count_ = 0;
