@@ -92,7 +92,16 @@ size_t EncounterStore::FindOrAdd(std::string_view record_id, std::string_view vi
     const FixedCells f = Fixed(index);
     return text::Trim(f.record_id) == id_key && text::Trim(f.visit_date) == date_key;
   };
-  if (last_index_ != SIZE_MAX && matches(last_index_)) return last_index_;
+  if (last_index_ != SIZE_MAX && last_record_id_ == id_key && last_visit_date_ == date_key) {
+    return last_index_;
+  }
+  const auto remember = [&](size_t index) {
+    const FixedCells f = Fixed(index);
+    last_index_ = index;
+    last_record_id_ = text::Trim(f.record_id);
+    last_visit_date_ = text::Trim(f.visit_date);
+    return index;
+  };
 
   const uint64_t hash = KeyHash(id_key, date_key);
   if (!slots_.empty()) {
@@ -102,10 +111,7 @@ size_t EncounterStore::FindOrAdd(std::string_view record_id, std::string_view vi
     for (size_t i = hash & mask; slots_[i] != 0; i = (i + 1) & mask) {
       if (slots_[i] >> kIndexBits != tag) continue;
       const size_t index = (slots_[i] & kIndexMask) - 1;
-      if (matches(index)) {
-        last_index_ = index;
-        return index;
-      }
+      if (matches(index)) return remember(index);
     }
   }
 
@@ -125,8 +131,7 @@ size_t EncounterStore::FindOrAdd(std::string_view record_id, std::string_view vi
   } else {
     Place(hash, index);
   }
-  last_index_ = index;
-  return index;
+  return remember(index);
 }
 
 void EncounterStore::Place(uint64_t hash, size_t index) {

@@ -109,9 +109,11 @@ class EncounterStore {
   // bits of the key's hash above kIndexBits and the encounter's index + 1.
   std::vector<uint64_t> slots_;
   static constexpr int kIndexBits = 40;
-  // The encounter met last, checked first: an encounter's answers usually
-  // stand together.
+  // The encounter met last and its key, views into the arena, checked
+  // first: an encounter's answers usually stand together.
   size_t last_index_ = SIZE_MAX;
+  std::string_view last_record_id_;
+  std::string_view last_visit_date_;
 };
 
 }  // namespace trellisk::convert
