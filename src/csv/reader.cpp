@@ -231,12 +231,18 @@ void Reader::ParseRecord(Line line, Row* row) {
         if (*p == '"') ++p;
         continue;
       }
-      // No closing quote on this line: the cell goes on with the next line,
-      // unless the input (or the file) ends here.
+      // No closing quote on this line. An empty rest (which only the end of
+      // input leaves) ends the cell; otherwise the rest joins the cell, its
+      // LF included, and the next line goes on with it, unless the file
+      // failed on this line.
+      if (p == end && !line.has_lf) {
+        record_ends = true;
+        break;
+      }
       std::memcpy(out, p, end - p);
       out += end - p;
       if (line.has_lf) *out++ = '\n';
-      if ((!line.has_lf && p == end) || failure_.present()) {
+      if (failure_.present()) {
         record_ends = true;
         break;
       }

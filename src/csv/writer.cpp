@@ -46,11 +46,10 @@ constexpr uint64_t QuoteForcingBytes(uint64_t word) {
 // whether any of them forces quotes.
 bool CopyAndCheck(const char* src, size_t n, char* dst) {
   if (n < 4) {  // 1 to 3 bytes: the first, the middle and the last
-    const auto at = [&](size_t i) {
-      dst[i] = src[i];
-      return ForcesQuotes(static_cast<unsigned char>(src[i]));
-    };
-    return at(0) | at(n / 2) | at(n - 1);
+    dst[0] = src[0];
+    dst[n / 2] = src[n / 2];
+    dst[n - 1] = src[n - 1];
+    return HoldsQuoteForcingByte(src, n);
   }
   if (n < 8) {
     uint32_t head;
