@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "harness.h"
@@ -13,10 +15,13 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   trellisk::e2e::ProgramUnderTest& program = trellisk::e2e::ProgramUnderTest::Get();
   for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--program=", 10) == 0) program.path = argv[i] + 10;
+    // Absolute, since the program is started inside its workspace.
+    if (std::strncmp(argv[i], "--program=", 10) == 0) {
+      program.path = std::filesystem::absolute(argv[i] + 10).string();
+    }
     if (std::strcmp(argv[i], "--wine") == 0) program.wine = true;
   }
-  if (program.path.empty()) {
+  if (program.path.empty() && !::testing::GTEST_FLAG(list_tests)) {
     std::fprintf(stderr, "usage: e2e_test --program=PATH [--wine]\n");
     return 2;
   }

@@ -25,7 +25,7 @@ struct ProgramUnderTest {
   }
 };
 
-inline RunOutcome Run(const Workspace& ws, const RunOptions& options = {}) {
+inline RunOutcome RunTrellisk(const Workspace& ws, const RunOptions& options = {}) {
   return RunProgram(ProgramUnderTest::Get().Command(), ws.dir(), options);
 }
 

@@ -1,6 +1,7 @@
 // The run as a user sees it: console lines, exit status, and which files
 // end up where.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -53,7 +54,7 @@ std::string Stamp() {
 
 TEST(Run, EmptyInputDirectoryPrintsOnlyThePrompt) {
   Workspace ws;
-  const RunOutcome run = Run(ws);
+  const RunOutcome run = RunTrellisk(ws);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, kPrompt);
   EXPECT_EQ(run.err, "");
@@ -62,13 +63,13 @@ TEST(Run, EmptyInputDirectoryPrintsOnlyThePrompt) {
 }
 
 TEST(Run, ConvertsArchivesAndReportsEveryEntryUnderOneStamp) {
-  Workspace ws;
+  Workspace ws("{}");  // no column map: every file is copied whole
   const std::vector<std::string> names = {"survey.csv", "with space.csv", "Fragebogen März.csv",
                                           "日本語.txt", "no extension"};
   for (const std::string& name : names) ws.Put("outgoing_questionnaire/" + name, "a,b\n1,2\n");
 
   const std::string before = Stamp();
-  const RunOutcome run = Run(ws);
+  const RunOutcome run = RunTrellisk(ws);
   const std::string after = Stamp();
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
@@ -111,7 +112,7 @@ TEST(Run, MissingArchiveDirectoryKeepsInputsAndPrintsNotices) {
   ws.Remove("archive");
   ws.Put("outgoing_questionnaire/a.csv", "x\n");
   ws.Put("outgoing_questionnaire/b.csv", "y\n");
-  const RunOutcome run = Run(ws);
+  const RunOutcome run = RunTrellisk(ws);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   const std::string first = run.out.substr(1, 5);
@@ -145,6 +146,8 @@ const SetupFailureCase kSetupFailures[] = {
     {"MissingOutputDirectory", "{}", "outgoing", "create outgoing\\in.csv.", false},
 };
 
+void PrintTo(const SetupFailureCase& c, std::ostream* os) { *os << c.name; }
+
 class SetupFailure : public TestWithParam<SetupFailureCase> {};
 
 TEST_P(SetupFailure, EndsTheRunWithOneLogLine) {
@@ -156,7 +159,7 @@ TEST_P(SetupFailure, EndsTheRunWithOneLogLine) {
     ws.Put("outgoing_questionnaire/in.csv", "a\n");
   }
 
-  const RunOutcome run = Run(ws);
+  const RunOutcome run = RunTrellisk(ws);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   if (c.exact) {
@@ -168,7 +171,9 @@ TEST_P(SetupFailure, EndsTheRunWithOneLogLine) {
     EXPECT_EQ(ws.List("outgoing_questionnaire"), std::vector<std::string>{"in.csv"});
   }
   EXPECT_TRUE(ws.List("archive").empty());
-  if (ws.Exists("outgoing")) EXPECT_TRUE(ws.List("outgoing").empty());
+  if (ws.Exists("outgoing")) {
+    EXPECT_TRUE(ws.List("outgoing").empty());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, SetupFailure, ::testing::ValuesIn(kSetupFailures),
@@ -178,7 +183,7 @@ TEST(Run, MissingOutputDirectoryNamesTheOutputPath) {
   Workspace ws("{}");
   ws.Remove("outgoing");
   ws.Put("outgoing_questionnaire/in.csv", "a\n");
-  const RunOutcome run = Run(ws);
+  const RunOutcome run = RunTrellisk(ws);
   const std::string text = FatalText(run.err);
   EXPECT_TRUE(std::regex_search(text, std::regex(R"(^create outgoing\\in\.csv\.\d{14}\.csv: .)")))
       << text;
@@ -188,7 +193,7 @@ TEST(Run, PromptWaitsForOneLineOnly) {
   Workspace ws;
   RunOptions options;
   options.stdin_bytes = "\nmore input that nobody reads\n";
-  const RunOutcome run = Run(ws, options);
+  const RunOutcome run = RunTrellisk(ws, options);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, kPrompt);
 }
@@ -198,7 +203,7 @@ TEST(Run, PromptGivesUpAfter65536BytesWithoutLineEnd) {
   RunOptions options;
   options.stdin_bytes.assign(65536, 'x');
   options.hold_stdin_open = true;
-  const RunOutcome run = Run(ws, options);
+  const RunOutcome run = RunTrellisk(ws, options);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, kPrompt);
 }
@@ -206,7 +211,7 @@ TEST(Run, PromptGivesUpAfter65536BytesWithoutLineEnd) {
 TEST(Run, SubDirectoryEntryReadsAsAnEmptyTable) {
   Workspace ws;
   ws.Put("outgoing_questionnaire/folder/inside.csv", "a\n");
-  const RunOutcome run = Run(ws);
+  const RunOutcome run = RunTrellisk(ws);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, SuccessLine("folder") + "\n" + kPrompt);
   const std::vector<std::string> outputs = ws.List("outgoing");
