@@ -54,8 +54,9 @@ void ConvertEntry(platform::Env& env, const std::string& file, const std::string
   env.WriteStdout(line);
 
   if (IsErr(env.Rename(fileLocation, ArchivePath(file, timestamp)))) {
-    line.assign("NOTICE: \"").append(file).append(
-        "\" could not be moved to the archive directory because it is currently open.\n");
+    line.assign("NOTICE: \"")
+        .append(file)
+        .append("\" could not be moved to the archive directory because it is currently open.\n");
     env.WriteStdout(line);
   }
   env.WriteStdout("\n");

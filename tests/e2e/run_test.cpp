@@ -141,8 +141,8 @@ const SetupFailureCase kSetupFailures[] = {
      "invalid character '}' looking for beginning of object key string", true},
     {"ConfigCutShort", R"({"endpoint": )", nullptr, "unexpected end of JSON input", true},
     {"ConfigWithTextAsInteger", R"({"daysToKeepFiles": "7"})", nullptr, "", false},
-    {"MissingInputDirectory", "{}", "outgoing_questionnaire", "open outgoing_questionnaire: ",
-     false},
+    {"MissingInputDirectory", "{}", "outgoing_questionnaire",
+     "open outgoing_questionnaire: ", false},
     {"MissingOutputDirectory", "{}", "outgoing", "create outgoing\\in.csv.", false},
 };
 

@@ -25,8 +25,8 @@ Workspace::~Workspace() {
   std::error_code ignored;
   // Read-only directories made by a test must not keep the tree alive.
   for (const auto& entry : fs::recursive_directory_iterator(root_, ignored)) {
-    if (entry.is_directory(ignored)) fs::permissions(entry.path(), fs::perms::owner_all,
-                                                     fs::perm_options::add, ignored);
+    if (entry.is_directory(ignored))
+      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
   }
   fs::remove_all(root_, ignored);
 }

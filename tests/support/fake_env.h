@@ -46,8 +46,7 @@ class FakeEnv : public platform::Env {
     return Error();
   }
 
-  Error OpenInput(const platform::Path& path,
-                  std::unique_ptr<platform::InputFile>* file) override;
+  Error OpenInput(const platform::Path& path, std::unique_ptr<platform::InputFile>* file) override;
   Error CreateOutput(const platform::Path& path,
                      std::unique_ptr<platform::OutputFile>* file) override;
 

@@ -16,8 +16,7 @@ namespace trellisk::testing {
 // set, makes every Read fail once that offset is reached.
 class MemoryInputFile : public platform::InputFile {
  public:
-  explicit MemoryInputFile(std::string data, size_t max_chunk = SIZE_MAX,
-                           size_t fail_at = SIZE_MAX)
+  explicit MemoryInputFile(std::string data, size_t max_chunk = SIZE_MAX, size_t fail_at = SIZE_MAX)
       : data_(std::move(data)), max_chunk_(max_chunk), fail_at_(fail_at) {}
 
   Error Read(char* dst, size_t n, size_t* got) override {
