@@ -43,8 +43,8 @@ struct ReadResult {
 //   quote is data, and an open quoted cell runs on across lines (each line
 //   break becomes one LF). No content is ever rejected.
 // - The first row (also one that came with a file failure) fixes the
-//   expected width; a later row of another width
-//   comes with kWrongWidth, complete.
+//   expected width; a later row of another width comes with kWrongWidth,
+//   complete.
 // - The line counter counts every attempt to read a line, skipped lines and
 //   attempts that meet the end of input included, and is never reset.
 // - A failing file read ends the record as the end of input would: the row
