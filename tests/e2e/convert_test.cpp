@@ -1,0 +1,106 @@
+// Whole files through the real program: what lands in outgoing for each
+// kind of export.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace trellisk::e2e {
+namespace {
+
+struct ConvertCase {
+  const char* name;
+  const char* config;
+  const char* input;
+  const char* output;
+};
+
+void PrintTo(const ConvertCase& c, std::ostream* os) { *os << c.name; }
+
+// The map that renames the usual export headers.
+constexpr char kClinicMap[] =
+    R"({"questionnaireColumnMaps": {"patient id": "record_id", "sex": "patient_sex",
+        "question": "question_name", "id": "record_id"}})";
+
+const ConvertCase kCases[] = {
+    // Plain copy.
+    {"NoColumnMapCopiesEveryRow", "{}", "title\na,b\n  c,\"d,e\"\n", "\ntitle\na,b\nc,\"d,e\"\n"},
+    {"HeaderBelowPreambleIsFoundAndCut", kClinicMap,
+     "Clinic export\nPatient ID,Visit_Date ,Sex,,\nP1,2021-01-01,F,x,y\n",
+     "Patient ID,Visit_Date ,Sex\nP1,2021-01-01,F,x,y\n"},
+    {"BlankHeaderCellBetweenNamesStays", kClinicMap, "record_id,,name\n1,2,3\n",
+     "record_id,,name\n1,2,3\n"},
+    {"NoHeaderWithinTheRowsGivesAnEmptyLine", "{\"questionnaireColumnMaps\": {}}", "a,b\nc,d\n",
+     "\n"},
+    {"EmptyFile", kClinicMap, "", "\n"},
+
+    // Transaction-code folding.
+    {"CodesSpillOver", kClinicMap, "id,name,transaction_codes,,\n1,Ann,A10,B20,C30\n",
+     "id,name,transaction_codes\n1,Ann,\"\"\"A10,B20,C30\"\n"},
+    {"OneCodeOnly", kClinicMap, "id,name,transaction_codes,,\n2,Bo,A10,,\n",
+     "id,name,transaction_codes\n2,Bo,\"\"\"A10,,\"\n"},
+    {"BlankCellBeforeCodeColumn", kClinicMap, "id,,transaction_codes\n7,x,A1\n",
+     "id,,transaction_codes\n7,,\",x\"\"A1\"\n"},
+    {"TwoCodeColumns", kClinicMap, "transaction_codes,id,transaction_codes\nA,5,B\n",
+     "transaction_codes,id,transaction_codes\n,5,\"\"\"A\"\"B\"\n"},
+    {"RecordEndingBeforeCodeColumn", kClinicMap, "id,name,transaction_codes\n9,Bo\n",
+     "id,name,transaction_codes\n9,Bo,\n"},
+    {"CellsBeyondTheHeaderSpillOver", kClinicMap, "id,transaction_codes\n1,A,B,C\n",
+     "id,transaction_codes\n1,\"\"\"A,B,C\"\n"},
+
+    // Questionnaire pivot.
+    {"PivotOneRowPerEncounter", "{\"questionnaireColumnMaps\": {}}",
+     "record_id,visit_date,patient_sex,question_name,option\n"
+     "P1,D1,F,Q1,yes\nP1,D1,F,Q2,3\nP2,D2,M,Q1,no\nP1,D1,F,Q1,maybe\n",
+     "record_id,visit_date,patient_sex,question_name,option,Q1,Q2\n"
+     "P1,D1,F,,,maybe,3\nP2,D2,M,,,no,\n"},
+    {"PivotUnderATitleLineAndRenamedHeader", kClinicMap,
+     "Survey,,\nPatient ID,visit_date,Question,option\n"
+     "P1 ,D1,\"Height, cm\",168\nP1,D1,Smoker,no\n",
+     "Patient ID,visit_date,Question,option,\"Height, cm\",Smoker\nP1 ,D1,,,168,no\n"},
+    {"PivotKeepsPatientAndDateApart", "{\"questionnaireColumnMaps\": {}}",
+     "record_id,visit_date,question_name,option\nA-B,C,Q,1\nA,B-C,Q,2\n",
+     "record_id,visit_date,question_name,option,Q\nA-B,C,,,1\nA,B-C,,,2\n"},
+    {"PivotChosenByAPreambleCell", kClinicMap,
+     "Question,x\nPatient ID,visit_date,patient_sex,option\nP1,D1,F,yes\n",
+     "Patient ID,visit_date,patient_sex,option,\nP1,D1,F,,yes\n"},
+};
+
+class Convert : public ::testing::TestWithParam<ConvertCase> {};
+
+TEST_P(Convert, WritesTheExpectedFileAndArchivesTheInput) {
+  const ConvertCase& c = GetParam();
+  Workspace ws(c.config);
+  ws.Put("outgoing_questionnaire/in.csv", c.input);
+  const RunOutcome run = RunTrellisk(ws);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "\"in.csv\" processed successfully.\n\nPress Enter to close this window . . .");
+  const std::vector<std::string> outputs = ws.List("outgoing");
+  ASSERT_EQ(outputs.size(), 1u);
+  EXPECT_EQ(ws.Read("outgoing/" + outputs[0]), c.output);
+  EXPECT_EQ(ws.List("archive").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, Convert, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A pivot whose search met the end of input has no header to skip back to.
+TEST(Convert, PivotWithoutHeaderEndsTheRunWithEof) {
+  Workspace ws(kClinicMap);
+  ws.Put("outgoing_questionnaire/in.csv", "Question\nnothing else\n");
+  const RunOutcome run = RunTrellisk(ws);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.substr(run.err.size() - 5), " EOF\n") << run.err;
+  EXPECT_EQ(ws.List("outgoing_questionnaire"), std::vector<std::string>{"in.csv"});
+  const std::vector<std::string> outputs = ws.List("outgoing");
+  ASSERT_EQ(outputs.size(), 1u);
+  EXPECT_EQ(ws.Read("outgoing/" + outputs[0]), "\n");
+}
+
+}  // namespace
+}  // namespace trellisk::e2e
