@@ -1,0 +1,129 @@
+// The CSV reader on any bytes: read whole and in chunks of varying sizes it
+// gives the same records, a second pass after a rewind gives them again, and
+// rows of one width written by the writer read back as written.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "csv/reader.h"
+#include "csv/row.h"
+#include "csv/writer.h"
+#include "fuzz_support.h"
+#include "platform/env.h"
+#include "support/memory_files.h"
+
+namespace trellisk::fuzz {
+namespace {
+
+struct Record {
+  csv::ReadStatus status;
+  int64_t line;
+  std::vector<std::string> cells;
+
+  friend bool operator==(const Record&, const Record&) = default;
+};
+
+std::vector<std::string> Cells(const csv::Row& row) {
+  std::vector<std::string> cells;
+  for (size_t i = 0; i < row.size(); ++i) cells.emplace_back(row[i]);
+  return cells;
+}
+
+// Reads records up to the end of input. Every record takes at least one
+// line, so more records than lines means the reader is not moving on.
+std::vector<Record> ReadAll(csv::Reader& reader, size_t input_size) {
+  std::vector<Record> records;
+  csv::Row row;
+  while (true) {
+    const csv::ReadResult result = reader.Read(&row);
+    Check(result.status != csv::ReadStatus::kFileFailure,
+          "no failure from a file that never fails");
+    if (result.status == csv::ReadStatus::kEndOfInput) return records;
+    Check(row.size() >= 1, "a record has at least one cell");
+    records.push_back(Record{result.status, result.line, Cells(row)});
+    Check(records.size() <= input_size + 1, "the reader moves on");
+  }
+}
+
+void CheckReading(std::string_view data) {
+  testing::MemoryInputFile whole_file{std::string(data)};
+  csv::Reader whole(&whole_file);
+  const std::vector<Record> expected = ReadAll(whole, data.size());
+  const int64_t lines = whole.line_count();
+
+  ChunkedInputFile chunked_file(data, ChunkSizes(SeedOf(data)));
+  csv::Reader chunked(&chunked_file);
+  Check(ReadAll(chunked, data.size()) == expected, "chunked reads give the same records");
+  Check(chunked.line_count() == lines, "chunked reads count the same lines");
+
+  // The end of input leaves the buffer empty: after a rewind the records
+  // come again, line numbers carrying on.
+  Check(!chunked_file.Rewind().present(), "rewind");
+  std::vector<Record> again = ReadAll(chunked, data.size());
+  Check(again.size() == expected.size(), "a second pass gives as many records");
+  for (size_t i = 0; i < again.size(); ++i) {
+    Check(again[i].cells == expected[i].cells, "a second pass gives the same cells");
+    Check(again[i].line == expected[i].line + lines, "a second pass carries the line count on");
+    // The expected width carries on, and it is the first record's again.
+    Check(again[i].status == expected[i].status, "a second pass keeps the width checks");
+  }
+}
+
+// Rows cut from the input: 0x1E ends a row and 0x1F a cell, every row made
+// as wide as the first. Written and read back they come out as written,
+// except that a row of one empty cell writes an empty line, which reading
+// skips, and CR LF inside a cell reads back as LF.
+void CheckRoundTrip(std::string_view data) {
+  std::vector<std::vector<std::string>> rows;
+  size_t width = 0;
+  while (!data.empty()) {
+    const size_t row_end = std::min(data.find('\x1e'), data.size());
+    std::string_view rest = data.substr(0, row_end);
+    data.remove_prefix(std::min(row_end + 1, data.size()));
+    std::vector<std::string> cells;
+    while (true) {
+      const size_t cell_end = std::min(rest.find('\x1f'), rest.size());
+      cells.emplace_back(rest.substr(0, cell_end));
+      if (cell_end == rest.size()) break;
+      rest.remove_prefix(cell_end + 1);
+    }
+    if (rows.empty()) width = cells.size();
+    cells.resize(width);
+    rows.push_back(std::move(cells));
+  }
+
+  testing::MemoryOutputFile out;
+  csv::Writer writer(&out);
+  std::vector<std::vector<std::string>> expected;
+  for (const std::vector<std::string>& cells : rows) {
+    csv::Row row;
+    for (const std::string& cell : cells) row.push_back(cell);
+    Check(!writer.Write(row).present(), "write");
+    if (width == 1 && cells[0].empty()) continue;
+    std::vector<std::string>& back = expected.emplace_back();
+    for (const std::string& cell : cells) back.push_back(AsReadBack(cell));
+  }
+  Check(!writer.Flush().present(), "flush");
+
+  ChunkedInputFile in(out.data(), ChunkSizes(SeedOf(out.data()) ^ 1));
+  csv::Reader reader(&in);
+  const std::vector<Record> records = ReadAll(reader, out.data().size());
+  Check(records.size() == expected.size(), "as many rows read back as written");
+  for (size_t i = 0; i < records.size(); ++i) {
+    Check(records[i].status == csv::ReadStatus::kRow, "rows of one width read back without error");
+    Check(records[i].cells == expected[i], "a row reads back as written");
+  }
+}
+
+}  // namespace
+}  // namespace trellisk::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  trellisk::fuzz::CheckReading(input);
+  trellisk::fuzz::CheckRoundTrip(input);
+  return 0;
+}

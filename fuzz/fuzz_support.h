@@ -1,0 +1,102 @@
+#ifndef TRELLISK_FUZZ_FUZZ_SUPPORT_H_
+#define TRELLISK_FUZZ_FUZZ_SUPPORT_H_
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/env.h"
+#include "platform/error.h"
+
+namespace trellisk::fuzz {
+
+// Ends the run with a message when a property does not hold; libFuzzer
+// records the input as a crash, and the replay program fails.
+inline void Check(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "property violated: %s\n", what);
+  std::abort();
+}
+
+// A seed that follows the input's bytes, so that a fuzz input always
+// replays with the same read sizes.
+inline uint64_t SeedOf(std::string_view data) {
+  uint64_t h = 14695981039346656037u;  // FNV-1a
+  for (const char c : data) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211u;
+  }
+  return h;
+}
+
+// Read sizes drawn from `seed`: mostly small, some close to the reader's
+// 4096-byte buffer, some larger than it.
+inline std::vector<size_t> ChunkSizes(uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::vector<size_t> sizes(16);
+  for (size_t& size : sizes) {
+    switch (rng() % 4) {
+      case 0:
+        size = 1 + rng() % 8;
+        break;
+      case 1:
+        size = 1 + rng() % 300;
+        break;
+      case 2:
+        size = 4090 + rng() % 12;
+        break;
+      default:
+        size = 1 + rng() % 9000;
+        break;
+    }
+  }
+  return sizes;
+}
+
+// An input file over bytes in memory whose reads return at most the next of
+// `sizes` bytes each, in turn. Never fails.
+class ChunkedInputFile : public platform::InputFile {
+ public:
+  ChunkedInputFile(std::string_view data, std::vector<size_t> sizes)
+      : data_(data), sizes_(std::move(sizes)) {}
+
+  Error Read(char* dst, size_t n, size_t* got) override {
+    n = std::min({n, sizes_[next_++ % sizes_.size()], data_.size() - pos_});
+    std::copy_n(data_.data() + pos_, n, dst);
+    pos_ += n;
+    *got = n;
+    return Error();
+  }
+  Error Rewind() override {
+    pos_ = 0;
+    return Error();
+  }
+  Error Close() override { return Error(); }
+
+ private:
+  std::string_view data_;
+  std::vector<size_t> sizes_;
+  size_t next_ = 0;
+  size_t pos_ = 0;
+};
+
+// What reading gives back for a cell the writer wrote: a line break inside
+// quotes reads as one LF, so a CR right before an LF is lost.
+inline std::string AsReadBack(std::string_view cell) {
+  std::string out;
+  for (size_t i = 0; i < cell.size(); ++i) {
+    if (cell[i] == '\r' && i + 1 < cell.size() && cell[i + 1] == '\n') continue;
+    out += cell[i];
+  }
+  return out;
+}
+
+}  // namespace trellisk::fuzz
+
+#endif  // TRELLISK_FUZZ_FUZZ_SUPPORT_H_
