@@ -1,0 +1,85 @@
+// The floor that flushing every record sets: writes the records of an
+// existing CSV file (the program's own output, made beforehand) to a new
+// file with one write call per record, and does nothing else.
+//
+//   floor_write EXPECTED OUTPUT
+//
+// A record ends at a line feed outside quotes.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool WriteAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: floor_write EXPECTED OUTPUT\n");
+    return 2;
+  }
+  const int in = ::open(argv[1], O_RDONLY | O_CLOEXEC);
+  const int out = ::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (in < 0 || out < 0) {
+    std::perror("open");
+    return 1;
+  }
+  std::vector<char> buffer(1 << 20);
+  size_t held = 0;  // bytes of an unfinished record at the buffer's start
+  bool quoted = false;
+  size_t scanned = 0;
+  for (;;) {
+    if (held == buffer.size()) buffer.resize(buffer.size() * 2);
+    const ssize_t got = ::read(in, buffer.data() + held, buffer.size() - held);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      std::perror("read");
+      return 1;
+    }
+    if (got == 0) break;
+    const size_t end = held + static_cast<size_t>(got);
+    size_t start = 0;
+    for (size_t i = scanned; i < end; ++i) {
+      const char c = buffer[i];
+      if (c == '"') {
+        quoted = !quoted;
+      } else if (c == '\n' && !quoted) {
+        if (!WriteAll(out, buffer.data() + start, i + 1 - start)) {
+          std::perror("write");
+          return 1;
+        }
+        start = i + 1;
+      }
+    }
+    held = end - start;
+    std::memmove(buffer.data(), buffer.data() + start, held);
+    scanned = held;
+  }
+  if (held > 0 && !WriteAll(out, buffer.data(), held)) {
+    std::perror("write");
+    return 1;
+  }
+  if (::close(out) != 0) {
+    std::perror("close");
+    return 1;
+  }
+  return 0;
+}
