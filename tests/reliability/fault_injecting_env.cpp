@@ -1,0 +1,175 @@
+#include "fault_injecting_env.h"
+
+#include <utility>
+
+namespace trellisk::testing {
+namespace {
+
+// What the operating system would say, one plausible cause per kind.
+std::string_view Description(CallKind kind) {
+  switch (kind) {
+    case CallKind::kList:
+    case CallKind::kRead:
+    case CallKind::kClose:
+      return "input/output error";
+    case CallKind::kOpen:
+    case CallKind::kRename:
+      return "permission denied";
+    case CallKind::kCreate:
+    case CallKind::kWrite:
+    case CallKind::kFlush:
+      return "no space left on device";
+    case CallKind::kSeek:
+      return "invalid argument";
+  }
+  return "unknown error";
+}
+
+// The operation word of the platform's error texts; a flush is a write there.
+std::string_view Operation(CallKind kind) {
+  return kind == CallKind::kFlush ? "write" : KindName(kind);
+}
+
+class FaultInput : public platform::InputFile {
+ public:
+  FaultInput(FaultInjectingEnv* env, std::unique_ptr<platform::InputFile> base, platform::Path path)
+      : env_(env), base_(std::move(base)), path_(std::move(path)) {}
+
+  Error Read(char* dst, size_t n, size_t* got) override {
+    *got = 0;
+    const Call& call = env_->Enter(Call::Of(CallKind::kRead, path_));
+    if (call.failed) return Error::Of(FaultInjectingEnv::FaultText(call));
+    return base_->Read(dst, n, got);
+  }
+  Error Rewind() override {
+    const Call& call = env_->Enter(Call::Of(CallKind::kSeek, path_));
+    if (call.failed) return Error::Of(FaultInjectingEnv::FaultText(call));
+    return base_->Rewind();
+  }
+  Error Close() override {
+    const Call& call = env_->Enter(Call::Of(CallKind::kClose, path_));
+    // The file is released even when the close reports a failure.
+    Error closed = base_->Close();
+    if (call.failed) return Error::Of(FaultInjectingEnv::FaultText(call));
+    return closed;
+  }
+
+ private:
+  FaultInjectingEnv* env_;
+  std::unique_ptr<platform::InputFile> base_;
+  platform::Path path_;
+};
+
+class FaultOutput : public platform::OutputFile {
+ public:
+  FaultOutput(FaultInjectingEnv* env, std::unique_ptr<platform::OutputFile> base,
+              platform::Path path)
+      : env_(env), base_(std::move(base)), path_(std::move(path)) {}
+
+  Error Write(std::string_view data) override {
+    const bool ends_record = !data.empty() && data.back() == '\n';
+    Call& call = env_->Enter(
+        Call::Of(ends_record ? CallKind::kFlush : CallKind::kWrite, path_, {}, data.size()));
+    if (call.failed) {
+      call.passed = data.size() / 2;
+      // The half that fits reaches the file; its own outcome does not matter.
+      [[maybe_unused]] const Error ignored = base_->Write(data.substr(0, call.passed));
+      return Error::Of(FaultInjectingEnv::FaultText(call));
+    }
+    call.passed = data.size();
+    return base_->Write(data);
+  }
+  Error Close() override {
+    const Call& call = env_->Enter(Call::Of(CallKind::kClose, path_));
+    Error closed = base_->Close();
+    if (call.failed) return Error::Of(FaultInjectingEnv::FaultText(call));
+    return closed;
+  }
+
+ private:
+  FaultInjectingEnv* env_;
+  std::unique_ptr<platform::OutputFile> base_;
+  platform::Path path_;
+};
+
+}  // namespace
+
+std::string_view KindName(CallKind kind) {
+  switch (kind) {
+    case CallKind::kList:
+      return "list";
+    case CallKind::kOpen:
+      return "open";
+    case CallKind::kCreate:
+      return "create";
+    case CallKind::kRead:
+      return "read";
+    case CallKind::kSeek:
+      return "seek";
+    case CallKind::kWrite:
+      return "write";
+    case CallKind::kFlush:
+      return "flush";
+    case CallKind::kClose:
+      return "close";
+    case CallKind::kRename:
+      return "rename";
+  }
+  return "?";
+}
+
+std::string FaultInjectingEnv::FaultText(const Call& call) {
+  std::string text(Operation(call.kind));
+  text.append(1, ' ').append(call.path.Display());
+  if (call.kind == CallKind::kRename) text.append(1, ' ').append(call.to.Display());
+  text.append(": ").append(Description(call.kind));
+  return text;
+}
+
+FaultInjectingEnv::FaultInjectingEnv(platform::Env* base, std::optional<FaultPlan> plan,
+                                     size_t call_limit)
+    : base_(base), plan_(plan), call_limit_(call_limit) {}
+
+Call& FaultInjectingEnv::Enter(Call call) {
+  if (calls_.size() >= call_limit_) throw RunawayRun{};
+  const int n = ++counts_[call.kind];
+  call.failed = plan_ && plan_->kind == call.kind &&
+                (n == plan_->nth || (plan_->persistent && n > plan_->nth));
+  calls_.push_back(std::move(call));
+  return calls_.back();
+}
+
+Error FaultInjectingEnv::ListDirectory(const platform::Path& dir, std::vector<std::string>* names) {
+  names->clear();
+  const Call& call = Enter(Call::Of(CallKind::kList, dir));
+  if (call.failed) return Error::Of(FaultText(call));
+  return base_->ListDirectory(dir, names);
+}
+
+Error FaultInjectingEnv::OpenInput(const platform::Path& path,
+                                   std::unique_ptr<platform::InputFile>* file) {
+  const Call& call = Enter(Call::Of(CallKind::kOpen, path));
+  if (call.failed) return Error::Of(FaultText(call));
+  std::unique_ptr<platform::InputFile> opened;
+  Error error = base_->OpenInput(path, &opened);
+  if (!error.present()) *file = std::make_unique<FaultInput>(this, std::move(opened), path);
+  return error;
+}
+
+Error FaultInjectingEnv::CreateOutput(const platform::Path& path,
+                                      std::unique_ptr<platform::OutputFile>* file) {
+  const Call& call = Enter(Call::Of(CallKind::kCreate, path));
+  if (call.failed) return Error::Of(FaultText(call));
+  std::unique_ptr<platform::OutputFile> created;
+  Error error = base_->CreateOutput(path, &created);
+  if (!error.present()) *file = std::make_unique<FaultOutput>(this, std::move(created), path);
+  return error;
+}
+
+Error FaultInjectingEnv::Rename(const platform::Path& from, const platform::Path& to) {
+  const Call& call = Enter(Call::Of(CallKind::kRename, from, to));
+  if (call.failed) return Error::Of(FaultText(call));
+  return base_->Rename(from, to);
+}
+
+}  // namespace trellisk::testing

@@ -1,0 +1,111 @@
+#ifndef TRELLISK_TESTS_RELIABILITY_FAULT_INJECTING_ENV_H_
+#define TRELLISK_TESTS_RELIABILITY_FAULT_INJECTING_ENV_H_
+
+#include <cstddef>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/env.h"
+#include "platform/error.h"
+
+namespace trellisk::testing {
+
+// The kinds of file-system call a fault can hit. A flush reaches the platform
+// as an OutputFile::Write like any other write, so the two are told apart by
+// what they hand over: the CSV writer hands on its buffer at the end of every
+// record (a flush: the bytes end with the record's line feed) and, inside a
+// record longer than its buffer, whenever the buffer is full (a write: the
+// bytes end mid-record). Close covers inputs and outputs alike; open covers
+// config.json and the inputs; create the outputs.
+enum class CallKind { kList, kOpen, kCreate, kRead, kSeek, kWrite, kFlush, kClose, kRename };
+
+inline constexpr CallKind kAllCallKinds[] = {
+    CallKind::kList,  CallKind::kOpen,  CallKind::kCreate, CallKind::kRead,   CallKind::kSeek,
+    CallKind::kWrite, CallKind::kFlush, CallKind::kClose,  CallKind::kRename,
+};
+
+// "list", "open", ..., as a test names the kind.
+std::string_view KindName(CallKind kind);
+
+// One file-system call as the wrapper saw it.
+struct Call {
+  CallKind kind = CallKind::kList;
+  platform::Path path;  // the directory or file; a rename's source
+  platform::Path to;    // a rename's target
+  size_t bytes = 0;     // the bytes a write or flush was given
+  size_t passed = 0;    // of those, the bytes that reached the file
+  bool failed = false;  // the wrapper failed this call
+
+  static Call Of(CallKind kind, platform::Path path, platform::Path to = {}, size_t bytes = 0) {
+    Call call;
+    call.kind = kind;
+    call.path = std::move(path);
+    call.to = std::move(to);
+    call.bytes = bytes;
+    return call;
+  }
+};
+
+// Which calls fail: the `nth` call of `kind`, counted from 1 over the whole
+// run, and with `persistent` every later call of that kind as well.
+struct FaultPlan {
+  CallKind kind = CallKind::kList;
+  int nth = 1;
+  bool persistent = false;
+};
+
+// Thrown from a call once a run has made more calls than its limit allows:
+// the run would not have come to an end.
+struct RunawayRun {};
+
+// An Env that passes every call on to `base` and records it, except the
+// calls its plan names: these fail without reaching `base`, with the text
+// the platform would give ("<operation> <path>: <description>"). A failing
+// write or flush first hands the first half of its bytes on, as a disk that
+// fills up in the middle of a write does. Console, clock and Exit are passed
+// on untouched.
+class FaultInjectingEnv : public platform::Env {
+ public:
+  FaultInjectingEnv(platform::Env* base, std::optional<FaultPlan> plan, size_t call_limit);
+
+  const std::vector<Call>& calls() const { return calls_; }
+
+  // The error text a failed `call` carries.
+  static std::string FaultText(const Call& call);
+
+  Error ListDirectory(const platform::Path& dir, std::vector<std::string>* names) override;
+  Error OpenInput(const platform::Path& path, std::unique_ptr<platform::InputFile>* file) override;
+  Error CreateOutput(const platform::Path& path,
+                     std::unique_ptr<platform::OutputFile>* file) override;
+  Error Rename(const platform::Path& from, const platform::Path& to) override;
+
+  void WriteStdout(std::string_view text) override { base_->WriteStdout(text); }
+  void WriteStderr(std::string_view text) override { base_->WriteStderr(text); }
+  void ReadStdinLine() override { base_->ReadStdinLine(); }
+  platform::LocalTime Now() override { return base_->Now(); }
+  [[noreturn]] void Exit(int status) override {
+    base_->Exit(status);
+    std::abort();  // not reached: the compiler cannot see that through the base
+  }
+
+  // Records `call` and decides whether it fails; the returned reference
+  // stays valid until the next call is recorded. Used by the file wrappers.
+  Call& Enter(Call call);
+
+ private:
+  platform::Env* base_;
+  std::optional<FaultPlan> plan_;
+  size_t call_limit_;
+  std::map<CallKind, int> counts_;
+  std::vector<Call> calls_;
+};
+
+}  // namespace trellisk::testing
+
+#endif  // TRELLISK_TESTS_RELIABILITY_FAULT_INJECTING_ENV_H_

@@ -1,0 +1,263 @@
+// Fails every file-system call of a whole run in turn, and checks that each
+// run still ends as promised: one log line naming the failed operation and
+// status 1 (or, for a failed move, the notice and status 0), inputs handled
+// before converted and archived, the input in hand left where it is, its
+// output holding exactly the bytes that reached it, and nothing else touched.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../support/fake_env.h"
+#include "fault_injecting_env.h"
+#include "run_driver.h"
+
+namespace trellisk::testing {
+namespace {
+
+using Files = std::map<std::string, std::map<std::string, std::string>>;
+
+constexpr char kPrompt[] = "Press Enter to close this window . . .";
+// The log line's date and time under FakeEnv's standing clock.
+constexpr char kLogStamp[] = "2021/03/09 14:03:05 ";
+
+constexpr char kConfig[] = R"({"questionnaireColumnMaps": {
+  "patient id": "record_id", "visit": "visit_date", "sex": "patient_sex",
+  "question": "question_name", "answer": "option", "codes": "transaction_codes"}})";
+
+// One entry per mode, and a plain one behind them that a fault in an earlier
+// entry must leave alone. The long cells make the reader fill its buffer
+// more than once and the writer hand on a full buffer in mid-record.
+Files Workspace() {
+  FakeEnv env;
+  env.AddFile("", "config.json", kConfig);
+  env.AddFile("outgoing_questionnaire", "1 copy.csv",
+              "Clinic export\nPatient ID,Name,Notes\nP1,Ann," + std::string(5000, 'n') +
+                  "\nP2,Bob,\"a, b\"\n");
+  env.AddFile("outgoing_questionnaire", "2 fold.csv", "Patient ID,Codes\nP1,A1,A2,A3\nP2,B1\nP3\n");
+  env.AddFile("outgoing_questionnaire", "3 pivot.csv",
+              "Answers\nPatient ID,Visit,Sex,Question,Answer\n"
+              "P1,2021-01-04,F,q1,yes\nP1,2021-01-04,F,q2," +
+                  std::string(5000, 'y') + "\nP2,2021-01-05,M,q1,no\n");
+  env.AddFile("outgoing_questionnaire", "4 plain.txt", "Patient ID,x\nP9,1\n");
+  env.dirs.insert("outgoing");
+  env.dirs.insert("archive");
+  return env.files;
+}
+
+// The files, without the empty directory maps that lookups leave behind.
+Files NonEmpty(const Files& files) {
+  Files kept;
+  for (const auto& [dir, entries] : files) {
+    if (!entries.empty()) kept[dir] = entries;
+  }
+  return kept;
+}
+
+struct Outcome {
+  int status = 0;  // 0 when Run returned, else the status given to Exit
+  bool runaway = false;
+  std::string out;
+  std::string err;
+  int stdin_reads = 0;
+  Files files;
+  std::vector<Call> calls;
+};
+
+Outcome RunOnce(std::optional<FaultPlan> plan, size_t call_limit) {
+  FakeEnv base;
+  base.files = Workspace();
+  base.dirs = {"", "outgoing_questionnaire", "outgoing", "archive"};
+  FaultInjectingEnv env(&base, plan, call_limit);
+  Outcome outcome;
+  try {
+    Run(env);
+  } catch (const ExitCalled& exit) {
+    outcome.status = exit.status;
+  } catch (const RunawayRun&) {
+    outcome.runaway = true;
+  }
+  outcome.out = base.out;
+  outcome.err = base.err;
+  outcome.stdin_reads = base.stdin_reads;
+  outcome.files = NonEmpty(base.files);
+  outcome.calls = env.calls();
+  return outcome;
+}
+
+std::string SuccessLine(const std::string& name) {
+  return "\"" + name + "\" processed successfully.\n";
+}
+std::string NoticeLine(const std::string& name) {
+  return "NOTICE: \"" + name +
+         "\" could not be moved to the archive directory because it is currently open.\n";
+}
+
+bool Fails(const FaultPlan& plan, CallKind kind, int n) {
+  return plan.kind == kind && (n == plan.nth || (plan.persistent && n > plan.nth));
+}
+
+// What a run with `plan` must leave behind, worked out from the fault-free
+// run's calls: a failed move prints the notice and keeps the input; a failed
+// close of an input loses nothing and is let pass; any other failure ends the
+// run at once, keeping the bytes that reached the output in hand.
+struct Prediction {
+  int status = 0;
+  std::string out;
+  std::string err;
+  Files files;
+  size_t calls = 0;  // the calls the run makes, a fatal one included
+};
+
+Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
+  Prediction p;
+  p.files = NonEmpty(Workspace());
+  std::map<CallKind, int> counts;
+  std::string entry;                     // the entry in hand
+  std::optional<platform::Path> output;  // its output, once created
+  size_t written = 0;                    // bytes that reached that output
+  for (size_t i = 0; i < clean.calls.size(); ++i) {
+    const Call& call = clean.calls[i];
+    const bool fails = Fails(plan, call.kind, ++counts[call.kind]);
+    switch (call.kind) {
+      case CallKind::kOpen:
+        if (call.path.dir == FilesDirname) {
+          entry = call.path.name;
+          output.reset();
+          written = 0;
+        }
+        break;
+      case CallKind::kCreate:
+        if (!fails) output = call.path;
+        break;
+      case CallKind::kWrite:
+      case CallKind::kFlush:
+        written += fails ? call.bytes / 2 : call.bytes;
+        break;
+      case CallKind::kRename:
+        // The entry is done: its output is whole and its success line out.
+        p.files[output->dir][output->name] = clean.files.at(output->dir).at(output->name);
+        p.out += SuccessLine(entry);
+        if (fails) {
+          p.out += NoticeLine(entry);
+        } else {
+          auto& inputs = p.files[call.path.dir];
+          p.files[call.to.dir][call.to.name] = inputs.at(call.path.name);
+          inputs.erase(call.path.name);
+        }
+        p.out += "\n";
+        continue;
+      default:
+        break;
+    }
+    const bool input_close = call.kind == CallKind::kClose && call.path.dir == FilesDirname;
+    if (fails && !input_close) {
+      if (output) {
+        p.files[output->dir][output->name] =
+            clean.files.at(output->dir).at(output->name).substr(0, written);
+      }
+      p.status = 1;
+      p.err = kLogStamp + FaultInjectingEnv::FaultText(call) + "\n";
+      p.files = NonEmpty(p.files);
+      p.calls = i + 1;
+      return p;
+    }
+  }
+  p.out += kPrompt;
+  p.files = NonEmpty(p.files);
+  p.calls = clean.calls.size();
+  return p;
+}
+
+class FaultInjection : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clean_ = RunOnce(std::nullopt, SIZE_MAX);
+    ASSERT_EQ(clean_.status, 0) << clean_.err;
+    ASSERT_EQ(clean_.out, SuccessLine("1 copy.csv") + "\n" + SuccessLine("2 fold.csv") + "\n" +
+                              SuccessLine("3 pivot.csv") + "\n" + SuccessLine("4 plain.txt") +
+                              "\n" + kPrompt);
+    // Every mode ran: the pivot turned the questions into columns, the fold
+    // gathered the codes, the copy dropped the title line.
+    const auto& outputs = clean_.files.at("outgoing");
+    ASSERT_EQ(outputs.at("3 pivot.csv.20210309140305.csv").substr(0, 40),
+              "Patient ID,Visit,Sex,Question,Answer,q1,");
+    ASSERT_EQ(outputs.at("2 fold.csv.20210309140305.csv").substr(0, 17), "Patient ID,Codes\n");
+    ASSERT_NE(outputs.at("2 fold.csv.20210309140305.csv").find("A1"), std::string::npos);
+    ASSERT_EQ(outputs.at("1 copy.csv.20210309140305.csv").substr(0, 26),
+              "Patient ID,Name,Notes\nP1,A");
+    for (const CallKind kind : kAllCallKinds) {
+      ASSERT_GT(CountOf(kind), 0) << KindName(kind) << " never called: the loop would miss it";
+    }
+  }
+
+  int CountOf(CallKind kind) const {
+    int n = 0;
+    for (const Call& call : clean_.calls) n += call.kind == kind;
+    return n;
+  }
+
+  // Fails each call of each kind in turn; prints the tally.
+  void FailEveryCall(bool persistent) {
+    for (const CallKind kind : kAllCallKinds) {
+      const int total = CountOf(kind);
+      int survived = 0;
+      for (int nth = 1; nth <= total; ++nth) {
+        const FaultPlan plan{kind, nth, persistent};
+        SCOPED_TRACE(std::string(KindName(kind)) + " call " + std::to_string(nth) + " of " +
+                     std::to_string(total) + (persistent ? " and later" : ""));
+        const int failures_before = Failures();
+        CheckRun(plan);
+        survived += Failures() == failures_before;
+      }
+      std::printf("[ faults   ] %-6s %3d tried, %3d survived (%s)\n",
+                  std::string(KindName(kind)).c_str(), total, survived,
+                  persistent ? "from that call on" : "that call only");
+    }
+  }
+
+  void CheckRun(const FaultPlan& plan) {
+    const Prediction expected = Predict(clean_, plan);
+    // A run that makes many more calls than the fault-free one never ends.
+    const Outcome run = RunOnce(plan, clean_.calls.size() * 4 + 100);
+    ASSERT_FALSE(run.runaway) << "the run did not come to an end";
+    EXPECT_EQ(run.status, expected.status);
+    EXPECT_EQ(run.err, expected.err);
+    EXPECT_EQ(run.out, expected.out);
+    EXPECT_EQ(run.stdin_reads, expected.status == 0 ? 1 : 0);
+    EXPECT_EQ(run.files, expected.files);
+    // The same calls as the fault-free run, up to where the run ended; after
+    // a fatal failure only closes of files still open may follow.
+    ASSERT_GE(run.calls.size(), expected.calls);
+    for (size_t i = expected.calls; i < run.calls.size(); ++i) {
+      EXPECT_EQ(run.calls[i].kind, CallKind::kClose)
+          << "call " << i << " after the end: " << KindName(run.calls[i].kind) << " "
+          << run.calls[i].path.Display();
+    }
+    for (size_t i = 0; i < expected.calls; ++i) {
+      const Call& got = run.calls[i];
+      const Call& want = clean_.calls[i];
+      EXPECT_TRUE(got.kind == want.kind && got.path.Display() == want.path.Display() &&
+                  got.to.Display() == want.to.Display() && got.bytes == want.bytes)
+          << "call " << i << ": " << KindName(got.kind) << " " << got.path.Display()
+          << ", expected " << KindName(want.kind) << " " << want.path.Display();
+    }
+  }
+
+  static int Failures() {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+  }
+
+  Outcome clean_;
+};
+
+TEST_F(FaultInjection, EveryCallFailingOnceEndsTheRunCleanly) { FailEveryCall(false); }
+
+TEST_F(FaultInjection, EveryCallFailingFromThenOnEndsTheRunCleanly) { FailEveryCall(true); }
+
+}  // namespace
+}  // namespace trellisk::testing
