@@ -1,9 +1,8 @@
 #include "convert/encounter_store.h"
 
 #include <cstring>
-#include <functional>
 
-#include "text/trim.h"
+#include "convert/key_text.h"
 
 namespace trellisk::convert {
 namespace {
@@ -75,8 +74,7 @@ char* EncounterStore::Arena::Allocate(size_t n, uint64_t* ref) {
 }
 
 uint64_t EncounterStore::KeyHash(std::string_view record_id, std::string_view visit_date) {
-  const std::hash<std::string_view> hash;
-  uint64_t h = hash(record_id) * 0x9E3779B97F4A7C15u ^ hash(visit_date);
+  uint64_t h = HashText(record_id) * 0x9E3779B97F4A7C15u ^ HashText(visit_date);
   // Spread the bits: the slot comes from the low bits, the tag from the high.
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCDu;
@@ -86,11 +84,11 @@ uint64_t EncounterStore::KeyHash(std::string_view record_id, std::string_view vi
 
 size_t EncounterStore::FindOrAdd(std::string_view record_id, std::string_view visit_date,
                                  std::string_view patient_sex) {
-  const std::string_view id_key = text::Trim(record_id);
-  const std::string_view date_key = text::Trim(visit_date);
+  const std::string_view id_key = TrimCell(record_id);
+  const std::string_view date_key = TrimCell(visit_date);
   const auto matches = [&](size_t index) {
     const FixedCells f = Fixed(index);
-    return text::Trim(f.record_id) == id_key && text::Trim(f.visit_date) == date_key;
+    return TrimCell(f.record_id) == id_key && TrimCell(f.visit_date) == date_key;
   };
   if (last_index_ != SIZE_MAX && last_record_id_ == id_key && last_visit_date_ == date_key) {
     return last_index_;
@@ -98,8 +96,8 @@ size_t EncounterStore::FindOrAdd(std::string_view record_id, std::string_view vi
   const auto remember = [&](size_t index) {
     const FixedCells f = Fixed(index);
     last_index_ = index;
-    last_record_id_ = text::Trim(f.record_id);
-    last_visit_date_ = text::Trim(f.visit_date);
+    last_record_id_ = TrimCell(f.record_id);
+    last_visit_date_ = TrimCell(f.visit_date);
     return index;
   };
 
@@ -145,7 +143,7 @@ void EncounterStore::Grow() {
   slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, 0);
   for (size_t index = 0; index < encounters_.size(); ++index) {
     const FixedCells f = Fixed(index);
-    Place(KeyHash(text::Trim(f.record_id), text::Trim(f.visit_date)), index);
+    Place(KeyHash(TrimCell(f.record_id), TrimCell(f.visit_date)), index);
   }
 }
 

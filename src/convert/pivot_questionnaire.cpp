@@ -8,24 +8,19 @@
 #include <unordered_set>
 
 #include "convert/encounter_store.h"
+#include "convert/key_text.h"
 #include "convert/row_io.h"
 #include "loghelper/fatal.h"
-#include "text/trim.h"
 
 namespace trellisk::convert {
 namespace {
-
-struct TextHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-};
 
 // The positions whose name in `names` equals `name`, rightmost first; names
 // are trimmed before the comparison when `trim` is set.
 std::vector<size_t> PositionsOf(const csv::Row& names, std::string_view name, bool trim) {
   std::vector<size_t> positions;
   for (size_t i = names.size(); i-- > 0;) {
-    if ((trim ? text::Trim(names[i]) : names[i]) == name) positions.push_back(i);
+    if ((trim ? TrimCell(names[i]) : names[i]) == name) positions.push_back(i);
   }
   return positions;
 }
@@ -50,7 +45,7 @@ std::vector<std::string> CreateHeadersForQuestionnaire(platform::Env& env,
   std::unordered_set<std::string, TextHash, std::equal_to<>> seen;
   csv::Row row;
   while (ReadRow(env, reader, &row)) {
-    const std::string_view question = text::Trim(CellAt(row, question_cells));
+    const std::string_view question = TrimCell(CellAt(row, question_cells));
     if (seen.find(question) == seen.end()) {
       seen.emplace(question);
       questions.emplace_back(question);
@@ -75,7 +70,7 @@ void PivotQuestionnaire(platform::Env& env, const HeaderDetection& detection, cs
   loghelper::FatalErr(env, csvFile.Rewind());
 
   // A name's last position in the layout; later positions replace earlier.
-  std::unordered_map<std::string_view, size_t> header_index;
+  std::unordered_map<std::string_view, size_t, TextHash> header_index;
   for (size_t i = 0; i < header_width; ++i) header_index[names[i]] = i;
   for (size_t k = 0; k < questions.size(); ++k) header_index[questions[k]] = header_width + k;
   const auto position_of = [&](std::string_view name) -> std::optional<size_t> {
@@ -106,7 +101,7 @@ void PivotQuestionnaire(platform::Env& env, const HeaderDetection& detection, cs
     const size_t encounter =
         encounters.FindOrAdd(CellAt(row, record_id_cells), CellAt(row, visit_date_cells),
                              CellAt(row, patient_sex_cells));
-    if (const auto position = position_of(text::Trim(CellAt(row, question_cells)))) {
+    if (const auto position = position_of(TrimCell(CellAt(row, question_cells)))) {
       encounters.AddAnswer(encounter, *position, CellAt(row, option_cells));
     }
   }

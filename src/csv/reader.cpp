@@ -1,5 +1,6 @@
 #include "csv/reader.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -145,7 +146,8 @@ Reader::Reader(platform::InputFile* file) : file_(file) {}
 
 ReadResult Reader::Read(Row* row) {
   row->clear();
-  if (ReadPlainLineInBuffer(row)) {
+  const PlainRead plain = ReadPlainLineInBuffer(row);
+  if (plain == PlainRead::kRead) {
     ReadResult result;
     result.line = line_count_;
     if (expected_width_ == 0) {
@@ -168,7 +170,8 @@ ReadResult Reader::Read(Row* row) {
   }
   ReadResult result;
   result.line = line_count_;
-  ParseRecord(line, row);
+  // The fast path saw the start of this very line when it found it not plain.
+  ParseRecord(line, row, /*try_plain=*/plain != PlainRead::kNotPlain);
   if (expected_width_ == 0) expected_width_ = row->size();
   if (failure_.present()) {
     result.status = ReadStatus::kFileFailure;
@@ -179,8 +182,8 @@ ReadResult Reader::Read(Row* row) {
   return result;
 }
 
-void Reader::ParseRecord(Line line, Row* row) {
-  if (ParsePlainLine(line, row)) return;
+void Reader::ParseRecord(Line line, Row* row, bool try_plain) {
+  if (try_plain && ParsePlainLine(line, row)) return;
   std::string& bytes = row->bytes_;
   std::vector<size_t>& ends = row->ends_;
   // Room for every byte of the line, the LF an open quoted cell takes from
@@ -278,32 +281,39 @@ bool Reader::ParsePlainLine(const Line& line, Row* row) {
   return true;
 }
 
-bool Reader::ReadPlainLineInBuffer(Row* row) {
+Reader::PlainRead Reader::ReadPlainLineInBuffer(Row* row) {
   const char* const p = buffer_ + pos_;
   const size_t available = end_ - pos_;
   uint64_t cell_starts = 1;
+  PlainRead outcome = PlainRead::kUnknown;
   for (size_t base = 0; base < available; base += 64) {
     const BlockBits bits = ScanBlock(p + base);
     const uint64_t in_buffer = LowBits(available - base);
     const uint64_t lfs = bits.lfs & in_buffer;
     if (lfs == 0) {
       if (AddPlainCells(bits, base, in_buffer, &cell_starts, &row->ends_)) continue;
+      // The line is not plain, unless the special cell start is a CR that
+      // drops out as the one before the line's LF: only the last byte here
+      // can be that CR.
+      const size_t last = std::min<size_t>(63, available - base - 1);
+      if (p[base + last] != '\r') outcome = PlainRead::kNotPlain;
       break;
     }
     const size_t lf = base + std::countr_zero(lfs);
     const size_t n = lf > 0 && p[lf - 1] == '\r' ? lf - 1 : lf;
     if (n == 0) break;  // an empty line, skipped by the full path
     if (n > base && !AddPlainCells(bits, base, LowBits(n - base), &cell_starts, &row->ends_)) {
+      outcome = PlainRead::kNotPlain;
       break;
     }
     row->ends_.push_back(n);
     row->bytes_.assign(p, n);
     pos_ += lf + 1;
     ++line_count_;
-    return true;
+    return PlainRead::kRead;
   }
   row->ends_.clear();
-  return false;
+  return outcome;
 }
 
 Reader::LineStatus Reader::NextLine(Line* line) {

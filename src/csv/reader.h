@@ -88,15 +88,18 @@ class Reader {
   Line MakeLine(size_t begin, size_t stop, bool has_lf);
   Error ReadFile(char* dst, size_t n, size_t* got);
   // Parses the record that starts on `line` into the empty `*row`, reading
-  // further lines while a quoted cell stays open.
-  void ParseRecord(Line line, Row* row);
+  // further lines while a quoted cell stays open. `try_plain` tries the fast
+  // path first; the caller clears it when the line is known not to be plain.
+  void ParseRecord(Line line, Row* row, bool try_plain);
   // The fast path of ParseRecord for a line on which no cell starts with a
   // quote or white space; false, leaving `*row` empty, for any other line.
   static bool ParsePlainLine(const Line& line, Row* row);
   // The fast path of Read: takes the next line as a plain line when it lies
-  // whole in the buffer, is not empty and is plain; otherwise false, having
-  // consumed nothing and leaving `*row` empty.
-  bool ReadPlainLineInBuffer(Row* row);
+  // whole in the buffer, is not empty and is plain (kRead); otherwise
+  // consumes nothing and leaves `*row` empty, with kNotPlain when a cell of
+  // the next line was seen to start with a quote or white space.
+  enum class PlainRead { kRead, kNotPlain, kUnknown };
+  PlainRead ReadPlainLineInBuffer(Row* row);
 
   platform::InputFile* file_;
   int64_t line_count_ = 0;
