@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/key_text.h"
 #include "convert/row_io.h"
 #include "csv/row.h"
-#include "text/trim.h"
 
 namespace trellisk::convert {
 namespace {
@@ -44,22 +44,25 @@ void FoldTransactionCodes(platform::Env& env, const HeaderDetection& detection, 
     out.assign(width, std::string_view());
     folded.clear();
     size_t code_index = last_code_column;
-    for (size_t i = 0; i < row.size(); ++i) {
-      const ColumnClass c = i < classes.size() ? classes[i] : ColumnClass::kSpillOver;
-      switch (c) {
-        case ColumnClass::kSpillOver:
-          folded.push_back(',');
-          folded.append(row[i]);
-          break;
-        case ColumnClass::kCode:
-          folded.push_back('"');
-          folded.append(row[i]);
-          code_index = i;
-          break;
-        case ColumnClass::kOrdinary:
-          if (i < width) out[i] = text::Trim(row[i]);
-          break;
+    const auto class_of = [&](size_t i) {
+      return i < classes.size() ? classes[i] : ColumnClass::kSpillOver;
+    };
+    for (size_t i = 0; i < row.size();) {
+      const ColumnClass c = class_of(i);
+      if (c == ColumnClass::kOrdinary) {
+        if (i < width) out[i] = TrimCell(row[i]);
+        ++i;
+        continue;
       }
+      // A code or spill-over cell and the spill-over cells right after it:
+      // its mark, then the cells joined by commas, which is each spill-over
+      // cell's comma and text.
+      folded.push_back(c == ColumnClass::kCode ? '"' : ',');
+      if (c == ColumnClass::kCode) code_index = i;
+      size_t end = i + 1;
+      while (end < row.size() && class_of(end) == ColumnClass::kSpillOver) ++end;
+      folded.append(row.Joined(i, end));
+      i = end;
     }
     if (code_index < width) out[code_index] = folded;
     WriteRow(env, writer, out);

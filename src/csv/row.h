@@ -29,6 +29,13 @@ class Row {
     return std::string_view(bytes_.data() + begin, ends_[i] - begin);
   }
 
+  // The cells [first, last) joined by single commas, as one view: cells are
+  // stored that way. Requires first < last <= size().
+  std::string_view Joined(size_t first, size_t last) const {
+    const size_t begin = first == 0 ? 0 : ends_[first - 1] + 1;
+    return std::string_view(bytes_.data() + begin, ends_[last - 1] - begin);
+  }
+
   // Drops all cells, keeping the capacity.
   void clear() {
     bytes_.clear();
@@ -60,9 +67,10 @@ class Row {
   // without quotes whole, and writes other cells through a raw pointer.
   friend class Reader;
 
-  // The cells in order, each one followed by one separator byte (which the
-  // last may lack), so that a line's bytes between its commas can serve as
-  // they are. Cell i spans [ends_[i - 1] + 1, ends_[i]), the first from 0.
+  // The cells in order, each one followed by one separator byte, always a
+  // comma (which the last may lack), so that a line's bytes between its
+  // commas can serve as they are. Cell i spans [ends_[i - 1] + 1, ends_[i]),
+  // the first from 0.
   std::string bytes_;
   std::vector<size_t> ends_;
 };

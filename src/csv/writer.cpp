@@ -6,6 +6,10 @@
 
 #include "text/white_space.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace trellisk::csv {
 namespace {
 
@@ -29,6 +33,7 @@ bool HoldsQuoteForcingByte(const char* p, size_t n) {
   return found;
 }
 
+#if !defined(__SSE2__)
 // Nonzero when one of the eight bytes of `word` forces quotes.
 constexpr uint64_t QuoteForcingBytes(uint64_t word) {
   constexpr uint64_t kOnes = 0x0101010101010101;
@@ -71,10 +76,103 @@ bool CopyAndCheck(const char* src, size_t n, char* dst) {
   std::memcpy(dst + n - 8, &word, 8);
   return (found | QuoteForcingBytes(word)) != 0;
 }
+#endif
+
+#if defined(__SSE2__)
+// The bytes of a block that force quotes wherever they stand: a quote, CR or
+// LF; commas are counted apart.
+__m128i ForcingBytes(__m128i bytes) {
+  return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))),
+                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+}
+#endif
+
+// Copies the `n` bytes of a cell from `src` to `dst` and says whether any of
+// them forces quotes. Writes 16 zero bytes after `dst + n` and reads them.
+bool CopyAndCheckInPlace(const char* src, size_t n, char* dst) {
+#if defined(__SSE2__)
+  std::memcpy(dst, src, n);
+  std::memset(dst + n, 0, 16);  // no stale byte takes part in the scan
+  __m128i found = _mm_setzero_si128();
+  for (size_t i = 0; i < n; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    found = _mm_or_si128(
+        found, _mm_or_si128(ForcingBytes(bytes), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))));
+  }
+  return _mm_movemask_epi8(found) != 0;
+#else
+  return CopyAndCheck(src, n, dst);
+#endif
+}
+
+// What the cells joined by commas at [p, p + n) hold: the number of commas,
+// and whether every cell can be written as it is as far as its bytes tell
+// (no quote, CR or LF anywhere; no cell starting with a byte that may begin
+// white space or with a backslash). A comma inside a cell shows only in the
+// count. Writes 16 zero bytes after `p + n` and reads them.
+struct ByteCensus {
+  size_t commas = 0;
+  bool plain = true;
+};
+
+ByteCensus TakeCensus(char* p, size_t n) {
+  ByteCensus census;
+#if defined(__SSE2__)
+  std::memset(p + n, 0, 16);
+  const __m128i commas = _mm_set1_epi8(',');
+  const __m128i ones = _mm_set1_epi8(1);
+  __m128i count = _mm_setzero_si128();
+  __m128i forcing = _mm_setzero_si128();
+  unsigned starts_carry = 1;  // byte 0 starts a cell
+  unsigned special_starts = 0;
+  for (size_t i = 0; i < n; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i is_comma = _mm_cmpeq_epi8(bytes, commas);
+    count = _mm_add_epi64(count, _mm_sad_epu8(_mm_and_si128(is_comma, ones), _mm_setzero_si128()));
+    forcing = _mm_or_si128(forcing, ForcingBytes(bytes));
+    // A signed compare: below 0x21 takes in every byte from 0x80 as well.
+    const __m128i may_begin_special = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x21)),
+                                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+    const auto comma_bits = static_cast<unsigned>(_mm_movemask_epi8(is_comma));
+    const unsigned starts = (comma_bits << 1 | starts_carry) & 0xFFFF;
+    starts_carry = comma_bits >> 15;
+    const unsigned valid = n - i >= 16 ? 0xFFFF : (1u << (n - i)) - 1;
+    special_starts |= starts & valid & static_cast<unsigned>(_mm_movemask_epi8(may_begin_special));
+  }
+  census.commas = static_cast<size_t>(_mm_cvtsi128_si64(count)) +
+                  static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(count, count)));
+  census.plain = _mm_movemask_epi8(forcing) == 0 && special_starts == 0;
+#else
+  bool cell_start = true;
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    census.commas += c == ',';
+    if ((c != ',' && ForcesQuotes(c)) || (cell_start && (c <= 0x20 || c >= 0x80 || c == '\\'))) {
+      census.plain = false;
+    }
+    cell_start = c == ',';
+  }
+#endif
+  return census;
+}
 
 }  // namespace
 
 Writer::Writer(platform::OutputFile* file) : file_(file) {}
+
+bool Writer::WriteUnquoted(const Row& row) {
+  const std::string_view joined = row.Joined(0, row.size());
+  if (joined.size() >= kBufferSize - used_) return false;
+  char* const dst = buffer_ + used_;
+  std::memcpy(dst, joined.data(), joined.size());
+  // Each separator is one comma: a comma more is one inside a cell.
+  const ByteCensus census = TakeCensus(dst, joined.size());
+  if (!census.plain || census.commas != row.size() - 1) return false;
+  dst[joined.size()] = '\n';
+  used_ += joined.size() + 1;
+  return true;
+}
 
 Error Writer::Write(std::span<const std::string_view> cells) {
   if (failure_.present()) return failure_;
@@ -88,6 +186,7 @@ Error Writer::Write(std::span<const std::string_view> cells) {
 
 Error Writer::Write(const Row& row) {
   if (failure_.present()) return failure_;
+  if (!row.empty() && WriteUnquoted(row)) return failure_;
   for (size_t i = 0; i < row.size(); ++i) {
     if (i > 0) Append(',');
     WriteCell(row[i]);
@@ -107,7 +206,7 @@ void Writer::WriteCell(std::string_view cell) {
   if (!StartForcesQuotes(cell)) {
     if (n <= kBufferSize - used_) {
       // The copy is dropped if the cell must be quoted after all.
-      if (!CopyAndCheck(cell.data(), n, buffer_ + used_)) {
+      if (!CopyAndCheckInPlace(cell.data(), n, buffer_ + used_)) {
         used_ += n;
         return;
       }

@@ -38,6 +38,11 @@ class Writer {
   Error Flush();
 
  private:
+  // The fast path of Write for a non-empty row: when the record fits the
+  // buffer's free space and no cell needs quotes, writes the cells joined by
+  // commas and the LF in one piece and returns true; otherwise writes
+  // nothing and returns false.
+  bool WriteUnquoted(const Row& row);
   void WriteCell(std::string_view cell);
   void Append(const char* data, size_t n) {
     if (n <= kBufferSize - used_) {
@@ -61,7 +66,9 @@ class Writer {
   platform::OutputFile* file_;
   Error failure_;  // the first write failure; sticky
   size_t used_ = 0;
-  char buffer_[kBufferSize];
+  // Block scans of the written bytes may read this far past the buffer.
+  static constexpr size_t kScanPadding = 16;
+  char buffer_[kBufferSize + kScanPadding] = {};
 };
 
 }  // namespace trellisk::csv
