@@ -2,42 +2,15 @@
 
 #include <cstdint>
 
+#include "text/utf8.h"
+
 namespace trellisk::configparser {
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+using text::AppendUtf8;
+using text::kReplacementCharacter;
 
 unsigned char At(std::string_view s, size_t i) { return static_cast<unsigned char>(s[i]); }
-
-bool IsContinuation(std::string_view s, size_t i) {
-  return i < s.size() && (At(s, i) & 0xC0) == 0x80;
-}
-
-bool InRange(std::string_view s, size_t i, unsigned char lo, unsigned char hi) {
-  return i < s.size() && At(s, i) >= lo && At(s, i) <= hi;
-}
-
-// The length of the valid UTF-8 sequence at s[i] (a byte of 0x80 or more),
-// or 0 when that byte starts none.
-size_t Utf8Length(std::string_view s, size_t i) {
-  const unsigned char b = At(s, i);
-  if (b < 0xC2) return 0;
-  if (b < 0xE0) return IsContinuation(s, i + 1) ? 2 : 0;
-  if (b < 0xF0) {
-    // E0 excludes overlong forms, ED the surrogates.
-    const unsigned char lo = b == 0xE0 ? 0xA0 : 0x80;
-    const unsigned char hi = b == 0xED ? 0x9F : 0xBF;
-    return InRange(s, i + 1, lo, hi) && IsContinuation(s, i + 2) ? 3 : 0;
-  }
-  if (b < 0xF5) {
-    // F0 excludes overlong forms, F4 everything above U+10FFFF.
-    const unsigned char lo = b == 0xF0 ? 0x90 : 0x80;
-    const unsigned char hi = b == 0xF4 ? 0x8F : 0xBF;
-    return InRange(s, i + 1, lo, hi) && IsContinuation(s, i + 2) && IsContinuation(s, i + 3) ? 4
-                                                                                             : 0;
-  }
-  return 0;
-}
 
 int HexValue(unsigned char b) {
   if (b >= '0' && b <= '9') return b - '0';
@@ -56,24 +29,6 @@ int32_t UnicodeEscape(std::string_view s, size_t i) {
     unit = unit * 16 + digit;
   }
   return unit;
-}
-
-void AppendUtf8(char32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 bool IsHighSurrogate(int32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
@@ -126,11 +81,11 @@ void AppendEscape(std::string_view in, size_t* pos, std::string* out) {
       return;
     }
     // An escape that follows is left to be decoded on its own.
-    out->append(kReplacement);
+    out->append(kReplacementCharacter);
     return;
   }
   if (IsLowSurrogate(unit)) {
-    out->append(kReplacement);
+    out->append(kReplacementCharacter);
     return;
   }
   AppendUtf8(static_cast<char32_t>(unit), out);
@@ -156,9 +111,10 @@ void DecodeJsonString(std::string_view in, size_t* pos, std::string* out) {
       AppendEscape(in, &i, out);
       continue;
     }
-    const size_t length = Utf8Length(in, i);
+    char32_t ignored;
+    const size_t length = text::DecodeUtf8(in.substr(i), &ignored);
     if (length == 0) {
-      out->append(kReplacement);
+      out->append(kReplacementCharacter);
       ++i;
     } else {
       out->append(in, i, length);
