@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "platform/env.h"
 
@@ -49,6 +50,14 @@ int WriteAll(int fd, std::string_view data) {
   return 0;
 }
 
+// Closes `*fd` once; a second call fails as a closed descriptor would.
+Error CloseDescriptor(int* fd, const std::string& shown) {
+  const int closing = std::exchange(*fd, -1);
+  // close is not retried on EINTR: the descriptor is gone either way.
+  if (::close(closing) != 0 && errno != EINTR) return PosixError("close", shown, errno);
+  return Error();
+}
+
 class PosixInputFile final : public InputFile {
  public:
   PosixInputFile(int fd, std::string shown, bool is_directory)
@@ -76,13 +85,7 @@ class PosixInputFile final : public InputFile {
     return Error();
   }
 
-  Error Close() override {
-    const int fd = fd_;
-    fd_ = -1;
-    // close is not retried on EINTR: the descriptor is gone either way.
-    if (::close(fd) != 0 && errno != EINTR) return PosixError("close", shown_, errno);
-    return Error();
-  }
+  Error Close() override { return CloseDescriptor(&fd_, shown_); }
 
  private:
   int fd_;
@@ -102,13 +105,8 @@ class PosixOutputFile final : public OutputFile {
     return Error();
   }
 
-  Error Close() override {
-    const int fd = fd_;
-    fd_ = -1;
-    // NFS and full disks may report a lost write only here.
-    if (::close(fd) != 0 && errno != EINTR) return PosixError("close", shown_, errno);
-    return Error();
-  }
+  // NFS and full disks may report a lost write only here.
+  Error Close() override { return CloseDescriptor(&fd_, shown_); }
 
  private:
   int fd_;
