@@ -161,21 +161,39 @@ ByteCensus TakeCensus(char* p, size_t n) {
 
 Writer::Writer(platform::OutputFile* file) : file_(file) {}
 
-bool Writer::WriteUnquoted(const Row& row) {
-  const std::string_view joined = row.Joined(0, row.size());
-  if (joined.size() >= kBufferSize - used_) return false;
+template <typename CopyJoined>
+bool Writer::WriteUnquoted(size_t count, size_t joined_size, CopyJoined copy_joined) {
+  if (joined_size >= kBufferSize - used_) return false;
   char* const dst = buffer_ + used_;
-  std::memcpy(dst, joined.data(), joined.size());
+  copy_joined(dst);
   // Each separator is one comma: a comma more is one inside a cell.
-  const ByteCensus census = TakeCensus(dst, joined.size());
-  if (!census.plain || census.commas != row.size() - 1) return false;
-  dst[joined.size()] = '\n';
-  used_ += joined.size() + 1;
+  const ByteCensus census = TakeCensus(dst, joined_size);
+  if (!census.plain || census.commas != count - 1) return false;
+  dst[joined_size] = '\n';
+  used_ += joined_size + 1;
   return true;
 }
 
 Error Writer::Write(std::span<const std::string_view> cells) {
   if (failure_.present()) return failure_;
+  // A cell that starts with a quote (a folded code cell does) is known to
+  // need quotes before any copying.
+  bool may_be_plain = !cells.empty();
+  size_t joined_size = cells.size() - 1;
+  for (const std::string_view cell : cells) {
+    joined_size += cell.size();
+    may_be_plain = may_be_plain && (cell.empty() || cell.front() != '"');
+  }
+  if (may_be_plain) {
+    const auto copy_joined = [cells](char* dst) {
+      for (const std::string_view cell : cells) {
+        if (!cell.empty()) std::memcpy(dst, cell.data(), cell.size());
+        dst += cell.size();
+        *dst++ = ',';  // the last one is overwritten by the LF
+      }
+    };
+    if (WriteUnquoted(cells.size(), joined_size, copy_joined)) return failure_;
+  }
   for (size_t i = 0; i < cells.size(); ++i) {
     if (i > 0) Append(',');
     WriteCell(cells[i]);
@@ -186,7 +204,13 @@ Error Writer::Write(std::span<const std::string_view> cells) {
 
 Error Writer::Write(const Row& row) {
   if (failure_.present()) return failure_;
-  if (!row.empty() && WriteUnquoted(row)) return failure_;
+  if (!row.empty()) {
+    const std::string_view joined = row.Joined(0, row.size());
+    const auto copy_joined = [joined](char* dst) {
+      std::memcpy(dst, joined.data(), joined.size());
+    };
+    if (WriteUnquoted(row.size(), joined.size(), copy_joined)) return failure_;
+  }
   for (size_t i = 0; i < row.size(); ++i) {
     if (i > 0) Append(',');
     WriteCell(row[i]);

@@ -38,11 +38,14 @@ class Writer {
   Error Flush();
 
  private:
-  // The fast path of Write for a non-empty row: when the record fits the
-  // buffer's free space and no cell needs quotes, writes the cells joined by
-  // commas and the LF in one piece and returns true; otherwise writes
-  // nothing and returns false.
-  bool WriteUnquoted(const Row& row);
+  // The fast path of Write for a record of `count` cells, at least one:
+  // when the record fits the buffer's free space and no cell needs quotes,
+  // writes the cells joined by commas and the LF in one piece and returns
+  // true; otherwise writes nothing and returns false. `copy_joined(dst)` puts
+  // the `joined_size` bytes of the joined cells at `dst`, and may write one
+  // byte more.
+  template <typename CopyJoined>
+  bool WriteUnquoted(size_t count, size_t joined_size, CopyJoined copy_joined);
   void WriteCell(std::string_view cell);
   void Append(const char* data, size_t n) {
     if (n <= kBufferSize - used_) {
