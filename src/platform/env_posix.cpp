@@ -135,8 +135,11 @@ class PosixEnv final : public Env {
 
   Error OpenInput(const Path& path, std::unique_ptr<InputFile>* file) override {
     int fd;
+    // Non-blocking, so that a FIFO among the entries can never stall the
+    // run: its open does not wait for a writer, and a read with no data
+    // fails instead of waiting. Regular files and directories ignore it.
     do {
-      fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+      fd = ::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return PosixError("open", path.Display(), errno);
     struct stat st;

@@ -1,8 +1,10 @@
 // Failures of real disks and file systems, met by the real program: a full
 // disk, an input gone after the listing, a read-only directory, a failing
-// read. Each ends with one log line and status 1 (a failed move: the notice
-// and status 0); no input is archived unless its whole output was written.
+// read, a FIFO among the inputs. Each ends with one log line and status 1 (a
+// failed move: the notice and status 0), or passes as an empty table; no
+// input is archived unless its whole output was written, and nothing waits.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -249,6 +251,46 @@ TEST(Disk, ReadOnlyArchiveDirectoryGivesTheNoticeAndKeepsTheInput) {
   const std::vector<std::string> outputs = ws.List("outgoing");
   ASSERT_EQ(outputs.size(), 1u);
   EXPECT_EQ(ws.Read("outgoing/" + outputs[0]), "record_id\nP1\n");
+  EXPECT_TRUE(ws.List("archive").empty());
+}
+
+// A FIFO among the entries must never stall the run: it is killed after
+// 30 seconds if it does.
+RunOutcome RunWithFifo(const Workspace& ws) {
+  std::vector<std::string> command = {"timeout", "-s", "KILL", "30"};
+  for (const std::string& part : ProgramUnderTest::Get().Command()) command.push_back(part);
+  return RunProgram(command, ws.dir(), RunOptions{});
+}
+
+TEST(Disk, FifoWithoutWriterReadsAsAnEmptyTable) {
+  if (UnderWine()) GTEST_SKIP() << "Windows file systems hold no FIFOs";
+  Workspace ws;
+  const fs::path fifo = ws.root() / "outgoing_questionnaire/pipe.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0) << std::strerror(errno);
+  const RunOutcome run = RunWithFifo(ws);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, SuccessLine("pipe.csv") + "\n" + kPrompt);
+  const std::string output = OneFileStartingWith(ws, "outgoing", "pipe.csv.");
+  ASSERT_NE(output, "");
+  EXPECT_EQ(ws.Read("outgoing/" + output), "\n");
+  EXPECT_EQ(ws.List("archive"), std::vector<std::string>{output.substr(9, 14) + ".pipe.csv"});
+}
+
+TEST(Disk, FifoHeldOpenWithoutDataEndsTheRunWithTheReadError) {
+  if (UnderWine()) GTEST_SKIP() << "Windows file systems hold no FIFOs";
+  Workspace ws;
+  const fs::path fifo = ws.root() / "outgoing_questionnaire/pipe.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0) << std::strerror(errno);
+  // A writer that never writes: opening for reading and writing does not
+  // wait on Linux.
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0) << std::strerror(errno);
+  const RunOutcome run = RunWithFifo(ws);
+  ::close(writer);
+  ExpectFatal(run, "read outgoing_questionnaire\\pipe.csv", "resource temporarily unavailable");
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(ws.Exists("outgoing_questionnaire/pipe.csv"));
   EXPECT_TRUE(ws.List("archive").empty());
 }
 
