@@ -1,6 +1,7 @@
 // Entry names that a careless path or text handling would break: each is
 // listed, converted, reported and archived as the one file it names, and
-// nothing is written outside the working directory's three directories.
+// nothing is written outside the working directory's three directories. A
+// name too long for its output ends the run like any failed create.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -90,6 +91,25 @@ TEST(FileNames, CharactersBeyondTheBasicPlaneAndCombiningMarks) {
   ExpectEachNameConvertedAsOneFile({"\xF0\x9F\x98\x80 smile.csv", "e\xCC\x81t\xC3\xA9.csv",
                                     "\xD7\xA2\xD7\x91\xD7\xA8\xD7\x99\xD7\xAA.csv",
                                     "\xF0\x90\x90\xB7 deseret.txt"});
+}
+
+TEST(FileNames, NameTooLongForItsOutputEndsTheRunWithTheCreateError) {
+  // The file system takes 255 bytes a name; the stamp and ".csv" push the
+  // output's name past that.
+  const std::string name = std::string(240, 'n') + ".csv";
+  Workspace ws;
+  ws.Put("outgoing_questionnaire/" + name, "record_id\nP1\n");
+  const RunOutcome run = RunTrellisk(ws);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  const std::string prefix = "create outgoing\\" + name + ".";
+  ASSERT_EQ(run.err.find(prefix), 20u) << run.err;
+  if (!UnderWine()) {
+    EXPECT_EQ(run.err.substr(20 + prefix.size() + 14), ".csv: file name too long\n");
+  }
+  EXPECT_EQ(ws.List("outgoing_questionnaire"), std::vector<std::string>{name});
+  EXPECT_TRUE(ws.List("outgoing").empty());
+  EXPECT_TRUE(ws.List("archive").empty());
 }
 
 }  // namespace
