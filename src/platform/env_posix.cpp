@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,6 +116,12 @@ class PosixOutputFile final : public OutputFile {
 
 class PosixEnv final : public Env {
  public:
+  PosixEnv() {
+    // A console whose reader has gone (a closed pipe) must not kill the run
+    // halfway: writes to it fail with EPIPE instead, and are ignored.
+    ::signal(SIGPIPE, SIG_IGN);
+  }
+
   Error ListDirectory(const Path& dir, std::vector<std::string>* names) override {
     names->clear();
     DIR* d = ::opendir(NativePath(dir).c_str());

@@ -1,0 +1,64 @@
+// A console that fails must not stop the run: the program's only channel to
+// a user may be gone (a closed pipe, a closed handle) while its files still
+// need converting.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace trellisk::e2e {
+namespace {
+
+// Runs the program in `ws` with standard output a pipe whose reading end is
+// already closed, standard input and error /dev/null; returns the exit
+// status, or -1 when a signal ended the program.
+int RunWithBrokenStdout(const Workspace& ws) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return -2;
+  ::close(pipe_ends[0]);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0 || ::chdir(ws.dir().c_str()) != 0) ::_exit(126);
+    ::dup2(null, 0);
+    ::dup2(pipe_ends[1], 1);
+    ::dup2(null, 2);
+    // The child starts with SIGPIPE at its default, as a shell would give it.
+    ::signal(SIGPIPE, SIG_DFL);
+    const std::vector<std::string> command = ProgramUnderTest::Get().Command();
+    std::vector<char*> argv;
+    for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(pipe_ends[1]);
+  int wait_status = 0;
+  while (::waitpid(pid, &wait_status, 0) < 0) {
+  }
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+}
+
+TEST(Console, ClosedPipeAsStandardOutputDoesNotStopTheRun) {
+  Workspace ws;
+  const std::vector<std::string> names = {"a.csv", "b.csv", "c.csv"};
+  for (const std::string& name : names) ws.Put("outgoing_questionnaire/" + name, "record_id\nP1\n");
+  EXPECT_EQ(RunWithBrokenStdout(ws), 0);
+  // Every input converted and archived, as with a working console.
+  EXPECT_TRUE(ws.List("outgoing_questionnaire").empty());
+  EXPECT_EQ(ws.List("archive").size(), names.size());
+  const std::vector<std::string> outputs = ws.List("outgoing");
+  ASSERT_EQ(outputs.size(), names.size());
+  for (const std::string& output : outputs) {
+    EXPECT_EQ(ws.Read("outgoing/" + output), "record_id\nP1\n") << output;
+  }
+}
+
+}  // namespace
+}  // namespace trellisk::e2e
