@@ -72,6 +72,8 @@ void CheckReading(std::string_view data) {
   }
 }
 
+constexpr size_t kMaxRoundTripCells = 1 << 16;
+
 // Rows cut from the input: 0x1E ends a row and 0x1F a cell, every row made
 // as wide as the first. Written and read back they come out as written,
 // except that a row of one empty cell writes an empty line, which reading
@@ -91,6 +93,9 @@ void CheckRoundTrip(std::string_view data) {
       rest.remove_prefix(cell_end + 1);
     }
     if (rows.empty()) width = cells.size();
+    // Padding every row to a wide first row would grow with the square of
+    // the input; the rows beyond this many cells add nothing new.
+    if ((rows.size() + 1) * width > kMaxRoundTripCells) break;
     cells.resize(width);
     rows.push_back(std::move(cells));
   }
