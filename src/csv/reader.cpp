@@ -42,17 +42,21 @@ const char* SkipWhiteSpace(const char* p, const char* end) {
 struct BlockBits {
   uint64_t commas;
   uint64_t lfs;
-  // Bytes that may begin white space or a quote at the start of a cell: a
-  // superset (every byte up to 0x20, the quote and every byte from 0x80).
+  // Bytes that keep a line from being plain where they begin a cell: every
+  // byte up to 0x20 and from 0x80 (a superset of the bytes that may begin
+  // white space), the quote, and the backslash (a cell "\." is written
+  // quoted).
   uint64_t may_begin_special;
 };
 
-BlockBits ScanBlock(const char* p) {
+// Inlined into its callers, so the masks stay in registers.
+[[gnu::always_inline]] inline BlockBits ScanBlock(const char* p) {
   BlockBits bits{0, 0, 0};
 #if defined(__SSE2__)
   const __m128i commas = _mm_set1_epi8(',');
   const __m128i lfs = _mm_set1_epi8('\n');
   const __m128i quotes = _mm_set1_epi8('"');
+  const __m128i backslashes = _mm_set1_epi8('\\');
   const __m128i above_space = _mm_set1_epi8(0x21);
   for (int i = 0; i < 4; ++i) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
@@ -62,15 +66,17 @@ BlockBits ScanBlock(const char* p) {
     bits.commas |= to_bits(_mm_cmpeq_epi8(bytes, commas));
     bits.lfs |= to_bits(_mm_cmpeq_epi8(bytes, lfs));
     // A signed compare: below 0x21 also takes in every byte from 0x80.
-    bits.may_begin_special |=
-        to_bits(_mm_or_si128(_mm_cmplt_epi8(bytes, above_space), _mm_cmpeq_epi8(bytes, quotes)));
+    bits.may_begin_special |= to_bits(_mm_or_si128(
+        _mm_or_si128(_mm_cmplt_epi8(bytes, above_space), _mm_cmpeq_epi8(bytes, quotes)),
+        _mm_cmpeq_epi8(bytes, backslashes)));
   }
 #else
   for (int i = 0; i < 64; ++i) {
     const auto c = static_cast<unsigned char>(p[i]);
     bits.commas |= static_cast<uint64_t>(c == ',') << i;
     bits.lfs |= static_cast<uint64_t>(c == '\n') << i;
-    bits.may_begin_special |= static_cast<uint64_t>(c <= 0x20 || c == '"' || c >= 0x80) << i;
+    bits.may_begin_special |= static_cast<uint64_t>(c <= 0x20 || c == '"' || c == '\\' || c >= 0x80)
+                              << i;
   }
 #endif
   return bits;
@@ -82,7 +88,7 @@ constexpr uint64_t LowBits(size_t n) { return n >= 64 ? ~uint64_t{0} : (uint64_t
 // Adds the commas of one block of a plain line, at `base` and limited to the
 // `in_line` bits, as cell ends. `*cell_starts` carries the cell start that
 // the previous block's last comma made. False when a cell in the block
-// begins with a byte that may open white space or a quote.
+// begins with a byte that keeps the line from being plain.
 bool AddPlainCells(const BlockBits& bits, size_t base, uint64_t in_line, uint64_t* cell_starts,
                    std::vector<size_t>* ends) {
   uint64_t commas = bits.commas & in_line;
@@ -278,6 +284,7 @@ bool Reader::ParsePlainLine(const Line& line, Row* row) {
   }
   row->ends_.push_back(n);
   row->bytes_.assign(line.data, n);
+  row->plain_ = true;
   return true;
 }
 
@@ -308,6 +315,7 @@ Reader::PlainRead Reader::ReadPlainLineInBuffer(Row* row) {
     }
     row->ends_.push_back(n);
     row->bytes_.assign(p, n);
+    row->plain_ = true;
     pos_ += lf + 1;
     ++line_count_;
     return PlainRead::kRead;

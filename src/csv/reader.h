@@ -91,13 +91,15 @@ class Reader {
   // further lines while a quoted cell stays open. `try_plain` tries the fast
   // path first; the caller clears it when the line is known not to be plain.
   void ParseRecord(Line line, Row* row, bool try_plain);
-  // The fast path of ParseRecord for a line on which no cell starts with a
-  // quote or white space; false, leaving `*row` empty, for any other line.
+  // The fast path of ParseRecord for a plain line: one whose cells read as
+  // they stand between its commas, none starting with a byte up to 0x20,
+  // from 0x80, a quote or a backslash. The row is marked plain. False,
+  // leaving `*row` empty, for any other line.
   static bool ParsePlainLine(const Line& line, Row* row);
   // The fast path of Read: takes the next line as a plain line when it lies
   // whole in the buffer, is not empty and is plain (kRead); otherwise
-  // consumes nothing and leaves `*row` empty, with kNotPlain when a cell of
-  // the next line was seen to start with a quote or white space.
+  // consumes nothing and leaves `*row` empty, with kNotPlain when the next
+  // line was seen not to be plain.
   enum class PlainRead { kRead, kNotPlain, kUnknown };
   PlainRead ReadPlainLineInBuffer(Row* row);
 

@@ -23,6 +23,11 @@ class Row {
   }
 
   size_t size() const { return ends_.size(); }
+  // True when the reader took every cell as it stood between the commas of
+  // one line: none holds a comma or LF, and none starts with a byte up to
+  // 0x20, from 0x80, a quote or a backslash. False for a row built or changed
+  // otherwise. Lets the writer skip most of its checks.
+  bool plain() const { return plain_; }
   bool empty() const { return ends_.empty(); }
   std::string_view operator[](size_t i) const {
     const size_t begin = i == 0 ? 0 : ends_[i - 1] + 1;
@@ -40,6 +45,7 @@ class Row {
   void clear() {
     bytes_.clear();
     ends_.clear();
+    plain_ = false;
   }
   void push_back(std::string_view cell) {
     bytes_.append(cell);
@@ -47,11 +53,18 @@ class Row {
   }
 
   // Building a cell piece by piece: append bytes, then close the cell.
-  void AppendToCell(std::string_view bytes) { bytes_.append(bytes); }
-  void AppendToCell(char byte) { bytes_.push_back(byte); }
+  void AppendToCell(std::string_view bytes) {
+    bytes_.append(bytes);
+    plain_ = false;
+  }
+  void AppendToCell(char byte) {
+    bytes_.push_back(byte);
+    plain_ = false;
+  }
   void EndCell() {
     ends_.push_back(bytes_.size());
     bytes_.push_back(',');
+    plain_ = false;
   }
 
   friend bool operator==(const Row& a, const Row& b) {
@@ -73,6 +86,7 @@ class Row {
   // the first from 0.
   std::string bytes_;
   std::vector<size_t> ends_;
+  bool plain_ = false;
 };
 
 }  // namespace trellisk::csv

@@ -106,6 +106,27 @@ bool CopyAndCheckInPlace(const char* src, size_t n, char* dst) {
 #endif
 }
 
+// Copies `n` bytes from `src` to `dst` and says whether a quote or CR is
+// among them. Writes 16 zero bytes after `dst + n` and reads them.
+bool CopyAndFindQuoteOrCr(const char* src, size_t n, char* dst) {
+  std::memcpy(dst, src, n);
+#if defined(__SSE2__)
+  std::memset(dst + n, 0, 16);  // no stale byte takes part in the scan
+  __m128i found = _mm_setzero_si128();
+  for (size_t i = 0; i < n; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    found = _mm_or_si128(found, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+  }
+  return _mm_movemask_epi8(found) != 0;
+#else
+  for (size_t i = 0; i < n; ++i) {
+    if (dst[i] == '"' || dst[i] == '\r') return true;
+  }
+  return false;
+#endif
+}
+
 // What the cells joined by commas at [p, p + n) hold: the number of commas,
 // and whether every cell can be written as it is as far as its bytes tell
 // (no quote, CR or LF anywhere; no cell starting with a byte that may begin
@@ -206,6 +227,15 @@ Error Writer::Write(const Row& row) {
   if (failure_.present()) return failure_;
   if (!row.empty()) {
     const std::string_view joined = row.Joined(0, row.size());
+    // Of a plain row only a quote or CR inside a cell can call for quotes.
+    if (row.plain() && joined.size() < kBufferSize - used_) {
+      char* const dst = buffer_ + used_;
+      if (!CopyAndFindQuoteOrCr(joined.data(), joined.size(), dst)) {
+        dst[joined.size()] = '\n';
+        used_ += joined.size() + 1;
+        return failure_;
+      }
+    }
     const auto copy_joined = [joined](char* dst) {
       std::memcpy(dst, joined.data(), joined.size());
     };
