@@ -89,8 +89,9 @@ constexpr uint64_t LowBits(size_t n) { return n >= 64 ? ~uint64_t{0} : (uint64_t
 // `in_line` bits, as cell ends. `*cell_starts` carries the cell start that
 // the previous block's last comma made. False when a cell in the block
 // begins with a byte that keeps the line from being plain.
-bool AddPlainCells(const BlockBits& bits, size_t base, uint64_t in_line, uint64_t* cell_starts,
-                   std::vector<size_t>* ends) {
+[[gnu::always_inline]] inline bool AddPlainCells(const BlockBits& bits, size_t base,
+                                                 uint64_t in_line, uint64_t* cell_starts,
+                                                 std::vector<size_t>* ends) {
   uint64_t commas = bits.commas & in_line;
   if (((*cell_starts | commas << 1) & bits.may_begin_special & in_line) != 0) return false;
   *cell_starts = commas >> 63;

@@ -225,10 +225,12 @@ Error Writer::Write(std::span<const std::string_view> cells) {
 
 Error Writer::Write(const Row& row) {
   if (failure_.present()) return failure_;
-  if (!row.empty()) {
+  // Of a plain row only a quote or CR inside a cell can call for quotes. Any
+  // other row most likely came from a line with quoted cells, which are
+  // quoted again: it goes cell by cell.
+  if (row.plain()) {
     const std::string_view joined = row.Joined(0, row.size());
-    // Of a plain row only a quote or CR inside a cell can call for quotes.
-    if (row.plain() && joined.size() < kBufferSize - used_) {
+    if (joined.size() < kBufferSize - used_) {
       char* const dst = buffer_ + used_;
       if (!CopyAndFindQuoteOrCr(joined.data(), joined.size(), dst)) {
         dst[joined.size()] = '\n';
@@ -236,10 +238,6 @@ Error Writer::Write(const Row& row) {
         return failure_;
       }
     }
-    const auto copy_joined = [joined](char* dst) {
-      std::memcpy(dst, joined.data(), joined.size());
-    };
-    if (WriteUnquoted(row.size(), joined.size(), copy_joined)) return failure_;
   }
   for (size_t i = 0; i < row.size(); ++i) {
     if (i > 0) Append(',');
@@ -257,7 +255,8 @@ Error Writer::Flush() {
 void Writer::WriteCell(std::string_view cell) {
   const size_t n = cell.size();
   if (n == 0) return;
-  if (!StartForcesQuotes(cell)) {
+  // A cell that opens with a quote holds one, so it is quoted for certain.
+  if (cell.front() != '"' && !StartForcesQuotes(cell)) {
     if (n <= kBufferSize - used_) {
       // The copy is dropped if the cell must be quoted after all.
       if (!CopyAndCheckInPlace(cell.data(), n, buffer_ + used_)) {
@@ -269,11 +268,26 @@ void Writer::WriteCell(std::string_view cell) {
       return;
     }
   }
-  Append('"');
   const char* p = cell.data();
   const char* const end = p + n;
+  if (2 * n + 2 <= kBufferSize - used_) {  // room even if every byte is a quote
+    char* out = buffer_ + used_;
+    *out++ = '"';
+    while (const auto* quote = static_cast<const char*>(std::memchr(p, '"', end - p))) {
+      // The quote goes out with the segment before it, then once more.
+      std::memcpy(out, p, quote + 1 - p);
+      out += quote + 1 - p;
+      *out++ = '"';
+      p = quote + 1;
+    }
+    std::memcpy(out, p, end - p);
+    out += end - p;
+    *out++ = '"';
+    used_ = out - buffer_;
+    return;
+  }
+  Append('"');
   while (const auto* quote = static_cast<const char*>(std::memchr(p, '"', end - p))) {
-    // The quote goes out with the segment before it, then once more.
     Append(p, quote + 1 - p);
     Append('"');
     p = quote + 1;

@@ -38,7 +38,7 @@ class Writer {
   Error Flush();
 
  private:
-  // The fast path of Write for a record of `count` cells, at least one:
+  // The fast path of Write for a record given as `count` cells, at least one:
   // when the record fits the buffer's free space and no cell needs quotes,
   // writes the cells joined by commas and the LF in one piece and returns
   // true; otherwise writes nothing and returns false. `copy_joined(dst)` puts
