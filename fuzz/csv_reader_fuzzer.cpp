@@ -1,6 +1,7 @@
 // The CSV reader on any bytes: read whole and in chunks of varying sizes it
-// gives the same records, a second pass after a rewind gives them again, and
-// rows of one width written by the writer read back as written.
+// gives the same records, a second pass after a rewind gives them again, the
+// rows read come back unchanged through the writer, and rows of one width
+// written by the writer read back as written.
 
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,34 @@ std::vector<Record> ReadAll(csv::Reader& reader, size_t input_size) {
   }
 }
 
+// The rows as read, written again and read back, come out the same (rows
+// read from plain lines take the writer's fast path), except that a row of
+// one empty cell writes an empty line and CR LF in a cell reads back as LF.
+void CheckRowsReadWriteBack(std::string_view data, const std::vector<Record>& records) {
+  testing::MemoryInputFile file{std::string(data)};
+  csv::Reader reader(&file);
+  testing::MemoryOutputFile out;
+  csv::Writer writer(&out);
+  std::vector<std::vector<std::string>> expected;
+  csv::Row row;
+  for (const Record& record : records) {
+    Check(reader.Read(&row).status == record.status, "reading again gives the same status");
+    Check(!writer.Write(row).present(), "write");
+    if (record.cells.size() == 1 && record.cells[0].empty()) continue;
+    std::vector<std::string>& back = expected.emplace_back();
+    for (const std::string& cell : record.cells) back.push_back(AsReadBack(cell));
+  }
+  Check(!writer.Flush().present(), "flush");
+
+  testing::MemoryInputFile written(out.data());
+  csv::Reader back_reader(&written);
+  const std::vector<Record> back = ReadAll(back_reader, out.data().size());
+  Check(back.size() == expected.size(), "as many rows read back as read");
+  for (size_t i = 0; i < back.size(); ++i) {
+    Check(back[i].cells == expected[i], "a row read, written and read again is unchanged");
+  }
+}
+
 void CheckReading(std::string_view data) {
   testing::MemoryInputFile whole_file{std::string(data)};
   csv::Reader whole(&whole_file);
@@ -58,6 +87,8 @@ void CheckReading(std::string_view data) {
   csv::Reader chunked(&chunked_file);
   Check(ReadAll(chunked, data.size()) == expected, "chunked reads give the same records");
   Check(chunked.line_count() == lines, "chunked reads count the same lines");
+
+  CheckRowsReadWriteBack(data, expected);
 
   // The end of input leaves the buffer empty: after a rewind the records
   // come again, line numbers carrying on.
