@@ -1,5 +1,6 @@
 #include "convert/fold_transaction_codes.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -19,10 +20,11 @@ enum class ColumnClass { kSpillOver, kCode, kOrdinary };
 void FoldTransactionCodes(platform::Env& env, const HeaderDetection& detection, csv::Reader& reader,
                           csv::Writer& writer) {
   const csv::Row& names = detection.transformedHeaderRow;
-  std::vector<ColumnClass> classes(names.size());
+  const size_t named = names.size();
+  std::vector<ColumnClass> classes(named);
   constexpr size_t kNoColumn = static_cast<size_t>(-1);
   size_t last_code_column = kNoColumn;
-  for (size_t i = 0; i < names.size(); ++i) {
+  for (size_t i = 0; i < named; ++i) {
     const std::string_view name = text::Trim(names[i]);
     if (name.empty()) {
       classes[i] = ColumnClass::kSpillOver;
@@ -32,6 +34,14 @@ void FoldTransactionCodes(platform::Env& env, const HeaderDetection& detection, 
     } else {
       classes[i] = ColumnClass::kOrdinary;
     }
+  }
+  // run_end[i]: the first column after i that is not spill-over, or `named`
+  // when the spill-over runs on to the header's end (and past it: cells
+  // beyond the header are spill-over too).
+  std::vector<size_t> run_end(named);
+  for (size_t i = named, next = named; i-- > 0;) {
+    run_end[i] = next;
+    if (classes[i] != ColumnClass::kSpillOver) next = i;
   }
 
   WriteRow(env, writer, detection.headerRow);
@@ -44,11 +54,8 @@ void FoldTransactionCodes(platform::Env& env, const HeaderDetection& detection, 
     out.assign(width, std::string_view());
     folded.clear();
     size_t code_index = last_code_column;
-    const auto class_of = [&](size_t i) {
-      return i < classes.size() ? classes[i] : ColumnClass::kSpillOver;
-    };
     for (size_t i = 0; i < row.size();) {
-      const ColumnClass c = class_of(i);
+      const ColumnClass c = i < named ? classes[i] : ColumnClass::kSpillOver;
       if (c == ColumnClass::kOrdinary) {
         if (i < width) out[i] = TrimCell(row[i]);
         ++i;
@@ -59,8 +66,8 @@ void FoldTransactionCodes(platform::Env& env, const HeaderDetection& detection, 
       // cell's comma and text.
       folded.push_back(c == ColumnClass::kCode ? '"' : ',');
       if (c == ColumnClass::kCode) code_index = i;
-      size_t end = i + 1;
-      while (end < row.size() && class_of(end) == ColumnClass::kSpillOver) ++end;
+      const size_t end =
+          i < named && run_end[i] < named ? std::min(run_end[i], row.size()) : row.size();
       folded.append(row.Joined(i, end));
       i = end;
     }

@@ -304,15 +304,19 @@ Reader::PlainRead Reader::ReadPlainLineInBuffer(Row* row) {
       // drops out as the one before the line's LF: only the last byte here
       // can be that CR.
       const size_t last = std::min<size_t>(63, available - base - 1);
-      if (p[base + last] != '\r') outcome = PlainRead::kNotPlain;
+      if (p[base + last] != '\r') {
+        outcome = PlainRead::kNotPlain;
+        const void* lf =
+            std::memchr(p + base + 64, '\n', available - std::min(available, base + 64));
+        if (lf != nullptr) return ReadSimpleLine(static_cast<const char*>(lf) - p, row);
+      }
       break;
     }
     const size_t lf = base + std::countr_zero(lfs);
     const size_t n = lf > 0 && p[lf - 1] == '\r' ? lf - 1 : lf;
     if (n == 0) break;  // an empty line, skipped by the full path
     if (n > base && !AddPlainCells(bits, base, LowBits(n - base), &cell_starts, &row->ends_)) {
-      outcome = PlainRead::kNotPlain;
-      break;
+      return ReadSimpleLine(lf, row);
     }
     row->ends_.push_back(n);
     row->bytes_.assign(p, n);
@@ -323,6 +327,59 @@ Reader::PlainRead Reader::ReadPlainLineInBuffer(Row* row) {
   }
   row->ends_.clear();
   return outcome;
+}
+
+Reader::PlainRead Reader::ReadSimpleLine(size_t lf, Row* row) {
+  row->ends_.clear();
+  const char* const p = buffer_ + pos_;
+  const size_t n = lf > 0 && p[lf - 1] == '\r' ? lf - 1 : lf;
+  if (n == 0 || !ParseSimpleLine(Line{.data = p, .size = n, .has_lf = true}, row)) {
+    row->ends_.clear();
+    return PlainRead::kNotPlain;
+  }
+  pos_ += lf + 1;
+  ++line_count_;
+  return PlainRead::kRead;
+}
+
+bool Reader::ParseSimpleLine(const Line& line, Row* row) {
+  std::string& bytes = row->bytes_;
+  std::vector<size_t>& ends = row->ends_;
+  // The cells lose their quotes, so the line's size is room enough.
+  bytes.resize(line.size);
+  char* const start = bytes.data();
+  char* out = start;
+  const char* p = line.data;
+  const char* const end = p + line.size;
+  for (;;) {
+    if (p == end) {  // after a final comma: an empty last cell
+      ends.push_back(out - start);
+      break;
+    }
+    const char* stop;  // the cell's comma, or the line's end
+    if (*p == '"') {
+      const auto* quote = static_cast<const char*>(std::memchr(p + 1, '"', end - p - 1));
+      // A doubled quote, a quote as data or a cell open past the line.
+      if (quote == nullptr || (quote + 1 != end && quote[1] != ',')) return false;
+      std::memcpy(out, p + 1, quote - p - 1);
+      out += quote - p - 1;
+      stop = quote + 1;
+    } else {
+      // White space to skip may start here.
+      const auto first = static_cast<unsigned char>(*p);
+      if (first <= 0x20 || first >= 0x80) return false;
+      stop = static_cast<const char*>(std::memchr(p, ',', end - p));
+      if (stop == nullptr) stop = end;
+      std::memcpy(out, p, stop - p);
+      out += stop - p;
+    }
+    ends.push_back(out - start);
+    if (stop == end) break;
+    *out++ = ',';
+    p = stop + 1;
+  }
+  bytes.resize(out - start);
+  return true;
 }
 
 Reader::LineStatus Reader::NextLine(Line* line) {

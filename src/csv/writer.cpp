@@ -27,6 +27,35 @@ bool StartForcesQuotes(std::string_view cell) {
   return cell.size() == 2 && cell == "\\.";
 }
 
+// memcpy for the short pieces cells mostly are, without a library call:
+// overlapping loads and stores of the first and last bytes, touching nothing
+// outside either range.
+inline void CopyShort(char* dst, const char* src, size_t n) {
+  if (n >= 8) {
+    if (n > 16) {
+      std::memcpy(dst, src, n);
+      return;
+    }
+    uint64_t head;
+    uint64_t tail;
+    std::memcpy(&head, src, 8);
+    std::memcpy(&tail, src + n - 8, 8);
+    std::memcpy(dst, &head, 8);
+    std::memcpy(dst + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    uint32_t head;
+    uint32_t tail;
+    std::memcpy(&head, src, 4);
+    std::memcpy(&tail, src + n - 4, 4);
+    std::memcpy(dst, &head, 4);
+    std::memcpy(dst + n - 4, &tail, 4);
+  } else if (n > 0) {
+    dst[0] = src[0];
+    dst[n / 2] = src[n / 2];
+    dst[n - 1] = src[n - 1];
+  }
+}
+
 bool HoldsQuoteForcingByte(const char* p, size_t n) {
   bool found = false;
   for (size_t i = 0; i < n; ++i) found |= ForcesQuotes(static_cast<unsigned char>(p[i]));
@@ -92,7 +121,7 @@ __m128i ForcingBytes(__m128i bytes) {
 // them forces quotes. Writes 16 zero bytes after `dst + n` and reads them.
 bool CopyAndCheckInPlace(const char* src, size_t n, char* dst) {
 #if defined(__SSE2__)
-  std::memcpy(dst, src, n);
+  CopyShort(dst, src, n);
   std::memset(dst + n, 0, 16);  // no stale byte takes part in the scan
   __m128i found = _mm_setzero_si128();
   for (size_t i = 0; i < n; i += 16) {
@@ -275,12 +304,12 @@ void Writer::WriteCell(std::string_view cell) {
     *out++ = '"';
     while (const auto* quote = static_cast<const char*>(std::memchr(p, '"', end - p))) {
       // The quote goes out with the segment before it, then once more.
-      std::memcpy(out, p, quote + 1 - p);
+      CopyShort(out, p, quote + 1 - p);
       out += quote + 1 - p;
       *out++ = '"';
       p = quote + 1;
     }
-    std::memcpy(out, p, end - p);
+    CopyShort(out, p, end - p);
     out += end - p;
     *out++ = '"';
     used_ = out - buffer_;
