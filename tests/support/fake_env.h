@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "memory_files.h"
 #include "platform/env.h"
 #include "platform/error.h"
 
@@ -72,26 +73,6 @@ class FakeEnv : public platform::Env {
 
 namespace internal {
 
-class FakeInput : public platform::InputFile {
- public:
-  explicit FakeInput(std::string data) : data_(std::move(data)) {}
-  Error Read(char* dst, size_t n, size_t* got) override {
-    *got = std::min(n, data_.size() - pos_);
-    data_.copy(dst, *got, pos_);
-    pos_ += *got;
-    return Error();
-  }
-  Error Rewind() override {
-    pos_ = 0;
-    return Error();
-  }
-  Error Close() override { return Error(); }
-
- private:
-  std::string data_;
-  size_t pos_ = 0;
-};
-
 // Writes straight into the FakeEnv's file, so the test sees every byte
 // handed over so far.
 class FakeOutput : public platform::OutputFile {
@@ -116,7 +97,7 @@ inline Error FakeEnv::OpenInput(const platform::Path& path,
   if (!dirs.count(path.dir) || it == dir.end()) {
     return Error::Of("open " + path.Display() + ": no such file or directory");
   }
-  *file = std::make_unique<internal::FakeInput>(it->second);
+  *file = std::make_unique<MemoryInputFile>(it->second);
   return Error();
 }
 
