@@ -27,28 +27,27 @@ bool StartForcesQuotes(std::string_view cell) {
   return cell.size() == 2 && cell == "\\.";
 }
 
-// memcpy for the short pieces cells mostly are, without a library call:
-// overlapping loads and stores of the first and last bytes, touching nothing
-// outside either range.
+// Copies `n` bytes, at least sizeof(Word) and at most twice that, as two
+// overlapping words: the first and the last.
+template <typename Word>
+inline void CopyHeadAndTail(char* dst, const char* src, size_t n) {
+  Word head;
+  Word tail;
+  std::memcpy(&head, src, sizeof(Word));
+  std::memcpy(&tail, src + n - sizeof(Word), sizeof(Word));
+  std::memcpy(dst, &head, sizeof(Word));
+  std::memcpy(dst + n - sizeof(Word), &tail, sizeof(Word));
+}
+
+// memcpy for the short pieces cells mostly are, without a library call,
+// touching nothing outside either range.
 inline void CopyShort(char* dst, const char* src, size_t n) {
-  if (n >= 8) {
-    if (n > 16) {
-      std::memcpy(dst, src, n);
-      return;
-    }
-    uint64_t head;
-    uint64_t tail;
-    std::memcpy(&head, src, 8);
-    std::memcpy(&tail, src + n - 8, 8);
-    std::memcpy(dst, &head, 8);
-    std::memcpy(dst + n - 8, &tail, 8);
+  if (n > 16) {
+    std::memcpy(dst, src, n);
+  } else if (n >= 8) {
+    CopyHeadAndTail<uint64_t>(dst, src, n);
   } else if (n >= 4) {
-    uint32_t head;
-    uint32_t tail;
-    std::memcpy(&head, src, 4);
-    std::memcpy(&tail, src + n - 4, 4);
-    std::memcpy(dst, &head, 4);
-    std::memcpy(dst + n - 4, &tail, 4);
+    CopyHeadAndTail<uint32_t>(dst, src, n);
   } else if (n > 0) {
     dst[0] = src[0];
     dst[n / 2] = src[n / 2];
@@ -244,6 +243,18 @@ Error Writer::Write(std::span<const std::string_view> cells) {
     };
     if (WriteUnquoted(cells.size(), joined_size, copy_joined)) return failure_;
   }
+  // Room for the worst case, every cell quoted and every byte a doubled
+  // quote, lets the cells go straight in.
+  if (!cells.empty() && 2 * joined_size + 2 * cells.size() + 1 <= kBufferSize - used_) {
+    char* out = buffer_ + used_;
+    for (size_t i = 0; i < cells.size(); ++i) {
+      if (i > 0) *out++ = ',';
+      out = PutCell(out, cells[i]);
+    }
+    *out++ = '\n';
+    used_ = out - buffer_;
+    return failure_;
+  }
   for (size_t i = 0; i < cells.size(); ++i) {
     if (i > 0) Append(',');
     WriteCell(cells[i]);
@@ -257,16 +268,30 @@ Error Writer::Write(const Row& row) {
   // Of a plain row only a quote or CR inside a cell can call for quotes. Any
   // other row most likely came from a line with quoted cells, which are
   // quoted again: it goes cell by cell.
-  if (row.plain()) {
-    const std::string_view joined = row.Joined(0, row.size());
-    if (joined.size() < kBufferSize - used_) {
-      char* const dst = buffer_ + used_;
-      if (!CopyAndFindQuoteOrCr(joined.data(), joined.size(), dst)) {
-        dst[joined.size()] = '\n';
-        used_ += joined.size() + 1;
-        return failure_;
-      }
+  if (row.empty()) {
+    Append('\n');
+    return failure_;
+  }
+  const std::string_view joined = row.Joined(0, row.size());
+  if (row.plain() && joined.size() < kBufferSize - used_) {
+    char* const dst = buffer_ + used_;
+    if (!CopyAndFindQuoteOrCr(joined.data(), joined.size(), dst)) {
+      dst[joined.size()] = '\n';
+      used_ += joined.size() + 1;
+      return failure_;
     }
+  }
+  // As in the other Write: with room for the worst case the cells go
+  // straight in.
+  if (2 * joined.size() + 2 * row.size() + 1 <= kBufferSize - used_) {
+    char* out = buffer_ + used_;
+    for (size_t i = 0; i < row.size(); ++i) {
+      if (i > 0) *out++ = ',';
+      out = PutCell(out, row[i]);
+    }
+    *out++ = '\n';
+    used_ = out - buffer_;
+    return failure_;
   }
   for (size_t i = 0; i < row.size(); ++i) {
     if (i > 0) Append(',');
@@ -281,9 +306,38 @@ Error Writer::Flush() {
   return failure_;
 }
 
+[[gnu::always_inline]] inline char* Writer::PutCell(char* out, std::string_view cell) {
+  const size_t n = cell.size();
+  if (n == 0) return out;
+  // A cell that opens with a quote holds one, so it is quoted for certain.
+  // Otherwise the copy is kept unless the cell must be quoted after all.
+  if (cell.front() != '"' && !StartForcesQuotes(cell) &&
+      !CopyAndCheckInPlace(cell.data(), n, out)) {
+    return out + n;
+  }
+  const char* p = cell.data();
+  const char* const end = p + n;
+  *out++ = '"';
+  while (const auto* quote = static_cast<const char*>(std::memchr(p, '"', end - p))) {
+    // The quote goes out with the segment before it, then once more.
+    CopyShort(out, p, quote + 1 - p);
+    out += quote + 1 - p;
+    *out++ = '"';
+    p = quote + 1;
+  }
+  CopyShort(out, p, end - p);
+  out += end - p;
+  *out++ = '"';
+  return out;
+}
+
 void Writer::WriteCell(std::string_view cell) {
   const size_t n = cell.size();
   if (n == 0) return;
+  if (2 * n + 2 <= kBufferSize - used_) {  // room even if every byte is a quote
+    used_ = PutCell(buffer_ + used_, cell) - buffer_;
+    return;
+  }
   // A cell that opens with a quote holds one, so it is quoted for certain.
   if (cell.front() != '"' && !StartForcesQuotes(cell)) {
     if (n <= kBufferSize - used_) {
@@ -299,22 +353,6 @@ void Writer::WriteCell(std::string_view cell) {
   }
   const char* p = cell.data();
   const char* const end = p + n;
-  if (2 * n + 2 <= kBufferSize - used_) {  // room even if every byte is a quote
-    char* out = buffer_ + used_;
-    *out++ = '"';
-    while (const auto* quote = static_cast<const char*>(std::memchr(p, '"', end - p))) {
-      // The quote goes out with the segment before it, then once more.
-      CopyShort(out, p, quote + 1 - p);
-      out += quote + 1 - p;
-      *out++ = '"';
-      p = quote + 1;
-    }
-    CopyShort(out, p, end - p);
-    out += end - p;
-    *out++ = '"';
-    used_ = out - buffer_;
-    return;
-  }
   Append('"');
   while (const auto* quote = static_cast<const char*>(std::memchr(p, '"', end - p))) {
     Append(p, quote + 1 - p);

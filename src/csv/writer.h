@@ -47,6 +47,11 @@ class Writer {
   template <typename CopyJoined>
   bool WriteUnquoted(size_t count, size_t joined_size, CopyJoined copy_joined);
   void WriteCell(std::string_view cell);
+  // Writes `cell` at `out`, quoted where needed, and returns the end of what
+  // it wrote. `out` needs room for 2 * cell.size() + 2 bytes (every byte a
+  // doubled quote, and the two quotes), the scan padding after them within
+  // the buffer's padding.
+  static char* PutCell(char* out, std::string_view cell);
   void Append(const char* data, size_t n) {
     if (n <= kBufferSize - used_) {
       std::char_traits<char>::copy(buffer_ + used_, data, n);

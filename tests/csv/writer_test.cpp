@@ -61,6 +61,28 @@ TEST(WriterTest, WritesEveryCase) {
   }
 }
 
+// Written back to back without a flush, the cases start at every offset of
+// the buffer, so each one also meets a nearly full buffer.
+TEST(WriterTest, RowsAcrossTheBufferEndWriteTheSame) {
+  MemoryOutputFile file;
+  Writer writer(&file);
+  std::string want;
+  for (size_t filler = 1; filler <= 200; ++filler) {
+    ASSERT_FALSE(writer.Write(Row{std::string(filler, 'f')}).present());
+    want += std::string(filler, 'f') + "\n";
+    for (const WriteCase& c : kWriteCases) {
+      Row row;
+      for (std::string_view cell : c.cells) row.push_back(cell);
+      ASSERT_FALSE(writer.Write(c.cells).present());
+      ASSERT_FALSE(writer.Write(row).present());
+      want.append(c.want).append(c.want);
+    }
+  }
+  ASSERT_FALSE(writer.Flush().present());
+  EXPECT_EQ(file.data(), want);
+  EXPECT_GT(file.writes(), 10);
+}
+
 // The check for quote-forcing bytes works on words of several sizes, so each
 // byte is tried at every position of cells of many lengths.
 TEST(WriterTest, QuotesForAForcingByteAtAnyPosition) {
