@@ -243,23 +243,7 @@ Error Writer::Write(std::span<const std::string_view> cells) {
     };
     if (WriteUnquoted(cells.size(), joined_size, copy_joined)) return failure_;
   }
-  // Room for the worst case, every cell quoted and every byte a doubled
-  // quote, lets the cells go straight in.
-  if (!cells.empty() && 2 * joined_size + 2 * cells.size() + 1 <= kBufferSize - used_) {
-    char* out = buffer_ + used_;
-    for (size_t i = 0; i < cells.size(); ++i) {
-      if (i > 0) *out++ = ',';
-      out = PutCell(out, cells[i]);
-    }
-    *out++ = '\n';
-    used_ = out - buffer_;
-    return failure_;
-  }
-  for (size_t i = 0; i < cells.size(); ++i) {
-    if (i > 0) Append(',');
-    WriteCell(cells[i]);
-  }
-  Append('\n');
+  WriteCells(cells.size(), cells.empty() ? 0 : joined_size, [cells](size_t i) { return cells[i]; });
   return failure_;
 }
 
@@ -281,24 +265,29 @@ Error Writer::Write(const Row& row) {
       return failure_;
     }
   }
-  // As in the other Write: with room for the worst case the cells go
-  // straight in.
-  if (2 * joined.size() + 2 * row.size() + 1 <= kBufferSize - used_) {
+  WriteCells(row.size(), joined.size(), [&row](size_t i) { return row[i]; });
+  return failure_;
+}
+
+template <typename CellAt>
+void Writer::WriteCells(size_t count, size_t joined_size, CellAt cell_at) {
+  // Room for the worst case, every cell quoted and every byte a doubled
+  // quote, lets the cells go straight in.
+  if (2 * joined_size + 2 * count + 1 <= kBufferSize - used_) {
     char* out = buffer_ + used_;
-    for (size_t i = 0; i < row.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
       if (i > 0) *out++ = ',';
-      out = PutCell(out, row[i]);
+      out = PutCell(out, cell_at(i));
     }
     *out++ = '\n';
     used_ = out - buffer_;
-    return failure_;
+    return;
   }
-  for (size_t i = 0; i < row.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
     if (i > 0) Append(',');
-    WriteCell(row[i]);
+    WriteCell(cell_at(i));
   }
   Append('\n');
-  return failure_;
 }
 
 Error Writer::Flush() {

@@ -46,6 +46,10 @@ class Writer {
   // byte more.
   template <typename CopyJoined>
   bool WriteUnquoted(size_t count, size_t joined_size, CopyJoined copy_joined);
+  // Writes the record of `count` cells, `cell_at(i)` each, whose cells
+  // joined by commas take `joined_size` bytes.
+  template <typename CellAt>
+  void WriteCells(size_t count, size_t joined_size, CellAt cell_at);
   void WriteCell(std::string_view cell);
   // Writes `cell` at `out`, quoted where needed, and returns the end of what
   // it wrote. `out` needs room for 2 * cell.size() + 2 bytes (every byte a
