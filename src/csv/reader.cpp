@@ -330,11 +330,11 @@ Reader::PlainRead Reader::ReadPlainLineInBuffer(Row* row) {
 }
 
 Reader::PlainRead Reader::ReadSimpleLine(size_t lf, Row* row) {
-  row->ends_.clear();
+  row->ends_.clear();  // the plain path's cells so far
   const char* const p = buffer_ + pos_;
   const size_t n = lf > 0 && p[lf - 1] == '\r' ? lf - 1 : lf;
   if (n == 0 || !ParseSimpleLine(Line{.data = p, .size = n, .has_lf = true}, row)) {
-    row->ends_.clear();
+    row->clear();
     return PlainRead::kNotPlain;
   }
   pos_ += lf + 1;
