@@ -44,15 +44,47 @@ void FoldTransactionCodes(platform::Env& env, const HeaderDetection& detection, 
     if (classes[i] != ColumnClass::kSpillOver) next = i;
   }
 
+  // A row as wide as the header, which is every row of a well-formed file,
+  // folds by a plan made once: its ordinary cells, and its runs of code and
+  // spill-over cells, each run a code or spill-over cell and the spill-over
+  // cells right after it.
+  struct Run {
+    size_t begin;
+    size_t end;
+    char mark;  // a quote for a run that starts at a code cell, else a comma
+  };
+  const size_t width = detection.headerRow.size();
+  std::vector<size_t> ordinary;
+  std::vector<Run> runs;
+  for (size_t i = 0; i < named;) {
+    if (classes[i] == ColumnClass::kOrdinary) {
+      if (i < width) ordinary.push_back(i);
+      ++i;
+    } else {
+      runs.push_back({i, run_end[i], classes[i] == ColumnClass::kCode ? '"' : ','});
+      i = run_end[i];
+    }
+  }
+
   WriteRow(env, writer, detection.headerRow);
 
-  const size_t width = detection.headerRow.size();
   csv::Row row;
+  // Only ordinary cells and the folded text's cell are ever set; a row of
+  // another width empties its cells again after writing.
   std::vector<std::string_view> out(width);
   std::string folded;
   while (ReadRow(env, reader, &row)) {
-    out.assign(width, std::string_view());
     folded.clear();
+    if (row.size() == named) {
+      for (const size_t i : ordinary) out[i] = TrimCell(row[i]);
+      for (const Run& run : runs) {
+        folded.push_back(run.mark);
+        folded.append(row.Joined(run.begin, run.end));
+      }
+      if (last_code_column < width) out[last_code_column] = folded;
+      WriteRow(env, writer, out);
+      continue;
+    }
     size_t code_index = last_code_column;
     for (size_t i = 0; i < row.size();) {
       const ColumnClass c = i < named ? classes[i] : ColumnClass::kSpillOver;
@@ -73,6 +105,7 @@ void FoldTransactionCodes(platform::Env& env, const HeaderDetection& detection, 
     }
     if (code_index < width) out[code_index] = folded;
     WriteRow(env, writer, out);
+    out.assign(width, std::string_view());
   }
 }
 

@@ -210,40 +210,47 @@ ByteCensus TakeCensus(char* p, size_t n) {
 
 Writer::Writer(platform::OutputFile* file) : file_(file) {}
 
-template <typename CopyJoined>
-bool Writer::WriteUnquoted(size_t count, size_t joined_size, CopyJoined copy_joined) {
-  if (joined_size >= kBufferSize - used_) return false;
-  char* const dst = buffer_ + used_;
-  copy_joined(dst);
-  // Each separator is one comma: a comma more is one inside a cell.
-  const ByteCensus census = TakeCensus(dst, joined_size);
-  if (!census.plain || census.commas != count - 1) return false;
-  dst[joined_size] = '\n';
-  used_ += joined_size + 1;
-  return true;
-}
-
 Error Writer::Write(std::span<const std::string_view> cells) {
   if (failure_.present()) return failure_;
-  // A cell that starts with a quote (a folded code cell does) is known to
-  // need quotes before any copying.
-  bool may_be_plain = !cells.empty();
-  size_t joined_size = cells.size() - 1;
-  for (const std::string_view cell : cells) {
-    joined_size += cell.size();
-    may_be_plain = may_be_plain && (cell.empty() || cell.front() != '"');
+  size_t joined_size = cells.empty() ? 0 : cells.size() - 1;
+  for (const std::string_view cell : cells) joined_size += cell.size();
+  if (cells.empty() || 2 * joined_size + 2 * cells.size() + 1 > kBufferSize - used_) {
+    WriteCells(cells.size(), joined_size, [cells](size_t i) { return cells[i]; });
+    return failure_;
   }
-  if (may_be_plain) {
-    const auto copy_joined = [cells](char* dst) {
-      for (const std::string_view cell : cells) {
-        if (!cell.empty()) std::memcpy(dst, cell.data(), cell.size());
-        dst += cell.size();
-        *dst++ = ',';  // the last one is overwritten by the LF
+  // Room for the worst case: the record goes straight into the buffer, each
+  // cell followed by a comma, the last one then turned into the LF.
+  char* out = buffer_ + used_;
+  for (size_t i = 0; i < cells.size();) {
+    if (!cells[i].empty() && cells[i].front() == '"') {
+      // A cell that opens with a quote holds one, so it is quoted for certain.
+      out = PutQuoted(out, cells[i++]);
+      *out++ = ',';
+      continue;
+    }
+    // The cells up to the next one that opens with a quote are copied as they
+    // are and checked in one scan. Each separator is one comma: a comma more
+    // is one inside a cell. If any cell needs quotes, the run is written
+    // again cell by cell.
+    const size_t first = i;
+    char* const run = out;
+    for (; i < cells.size() && (cells[i].empty() || cells[i].front() != '"'); ++i) {
+      CopyShort(out, cells[i].data(), cells[i].size());
+      out += cells[i].size();
+      *out++ = ',';
+    }
+    const ByteCensus census = TakeCensus(run, out - 1 - run);
+    out[-1] = ',';  // the census zeroed the bytes from there
+    if (!census.plain || census.commas != i - first - 1) {
+      out = run;
+      for (size_t j = first; j < i; ++j) {
+        out = PutCell(out, cells[j]);
+        *out++ = ',';
       }
-    };
-    if (WriteUnquoted(cells.size(), joined_size, copy_joined)) return failure_;
+    }
   }
-  WriteCells(cells.size(), cells.empty() ? 0 : joined_size, [cells](size_t i) { return cells[i]; });
+  out[-1] = '\n';
+  used_ = out - buffer_;
   return failure_;
 }
 
@@ -304,8 +311,12 @@ Error Writer::Flush() {
       !CopyAndCheckInPlace(cell.data(), n, out)) {
     return out + n;
   }
+  return PutQuoted(out, cell);
+}
+
+inline char* Writer::PutQuoted(char* out, std::string_view cell) {
   const char* p = cell.data();
-  const char* const end = p + n;
+  const char* const end = p + cell.size();
   *out++ = '"';
   while (const auto* quote = static_cast<const char*>(std::memchr(p, '"', end - p))) {
     // The quote goes out with the segment before it, then once more.

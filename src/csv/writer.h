@@ -38,14 +38,6 @@ class Writer {
   Error Flush();
 
  private:
-  // The fast path of Write for a record given as `count` cells, at least one:
-  // when the record fits the buffer's free space and no cell needs quotes,
-  // writes the cells joined by commas and the LF in one piece and returns
-  // true; otherwise writes nothing and returns false. `copy_joined(dst)` puts
-  // the `joined_size` bytes of the joined cells at `dst`, and may write one
-  // byte more.
-  template <typename CopyJoined>
-  bool WriteUnquoted(size_t count, size_t joined_size, CopyJoined copy_joined);
   // Writes the record of `count` cells, `cell_at(i)` each, whose cells
   // joined by commas take `joined_size` bytes.
   template <typename CellAt>
@@ -56,6 +48,8 @@ class Writer {
   // doubled quote, and the two quotes), the scan padding after them within
   // the buffer's padding.
   static char* PutCell(char* out, std::string_view cell);
+  // Writes `cell` at `out` in quotes, each quote in it doubled; the same room.
+  static char* PutQuoted(char* out, std::string_view cell);
   void Append(const char* data, size_t n) {
     if (n <= kBufferSize - used_) {
       std::char_traits<char>::copy(buffer_ + used_, data, n);

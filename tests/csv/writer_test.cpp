@@ -99,11 +99,17 @@ TEST(WriterTest, QuotesForAForcingByteAtAnyPosition) {
         cell[at] = forcing;
         std::string want = "\"" + cell + "\"\n";
         if (forcing == '"') want.insert(at + 1, "\"");
+        // As a row, and as cells after a plain cell and after one that
+        // opens with a quote.
         MemoryOutputFile file;
         Writer writer(&file);
         ASSERT_FALSE(writer.Write(Row{"a", cell}).present());
+        const std::string_view after_plain[] = {"a", cell};
+        ASSERT_FALSE(writer.Write(after_plain).present());
+        const std::string_view after_quoted[] = {"\"", cell};
+        ASSERT_FALSE(writer.Write(after_quoted).present());
         ASSERT_FALSE(writer.Flush().present());
-        EXPECT_EQ(file.data(), "a," + want)
+        EXPECT_EQ(file.data(), "a," + want + "a," + want + "\"\"\"\"," + want)
             << "length " << length << ", byte " << int{forcing} << " at " << at;
       }
     }
