@@ -134,22 +134,24 @@ bool CopyAndCheckInPlace(const char* src, size_t n, char* dst) {
 #endif
 }
 
-// Copies `n` bytes from `src` to `dst` and says whether a quote or CR is
-// among them. Writes 16 zero bytes after `dst + n` and reads them.
-bool CopyAndFindQuoteOrCr(const char* src, size_t n, char* dst) {
-  std::memcpy(dst, src, n);
+// Copies `n` bytes from `src` to `dst` and says whether a quote, or with
+// `kCrToo` a CR, is among them. Writes 16 zero bytes after `dst + n` and
+// reads them.
+template <bool kCrToo>
+bool CopyAndFindQuote(const char* src, size_t n, char* dst) {
+  CopyShort(dst, src, n);
 #if defined(__SSE2__)
   std::memset(dst + n, 0, 16);  // no stale byte takes part in the scan
   __m128i found = _mm_setzero_si128();
   for (size_t i = 0; i < n; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-    found = _mm_or_si128(found, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
-                                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+    found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')));
+    if constexpr (kCrToo) found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
   }
   return _mm_movemask_epi8(found) != 0;
 #else
   for (size_t i = 0; i < n; ++i) {
-    if (dst[i] == '"' || dst[i] == '\r') return true;
+    if (dst[i] == '"' || (kCrToo && dst[i] == '\r')) return true;
   }
   return false;
 #endif
@@ -266,7 +268,7 @@ Error Writer::Write(const Row& row) {
   const std::string_view joined = row.Joined(0, row.size());
   if (row.plain() && joined.size() < kBufferSize - used_) {
     char* const dst = buffer_ + used_;
-    if (!CopyAndFindQuoteOrCr(joined.data(), joined.size(), dst)) {
+    if (!CopyAndFindQuote</*kCrToo=*/true>(joined.data(), joined.size(), dst)) {
       dst[joined.size()] = '\n';
       used_ += joined.size() + 1;
       return failure_;
@@ -315,9 +317,22 @@ Error Writer::Flush() {
 }
 
 inline char* Writer::PutQuoted(char* out, std::string_view cell) {
+  *out++ = '"';
+  // A quote a cell opens with (a folded code cell's mark) is most often its
+  // only one: it goes out doubled, and the rest is copied and checked in
+  // place, taking the loop below only if it holds a quote too.
+  if (!cell.empty() && cell.front() == '"') {
+    *out++ = '"';
+    *out++ = '"';
+    cell.remove_prefix(1);
+  }
+  if (!CopyAndFindQuote</*kCrToo=*/false>(cell.data(), cell.size(), out)) {
+    out += cell.size();
+    *out++ = '"';
+    return out;
+  }
   const char* p = cell.data();
   const char* const end = p + cell.size();
-  *out++ = '"';
   while (const auto* quote = static_cast<const char*>(std::memchr(p, '"', end - p))) {
     // The quote goes out with the segment before it, then once more.
     CopyShort(out, p, quote + 1 - p);

@@ -97,10 +97,11 @@ TEST(WriterTest, QuotesForAForcingByteAtAnyPosition) {
       for (char forcing : {',', '"', '\r', '\n'}) {
         std::string cell = plain;
         cell[at] = forcing;
-        std::string want = "\"" + cell + "\"\n";
-        if (forcing == '"') want.insert(at + 1, "\"");
-        // As a row, and as cells after a plain cell and after one that
-        // opens with a quote.
+        std::string quoted = cell;  // inside the quotes
+        if (forcing == '"') quoted.insert(at, "\"");
+        const std::string want = "\"" + quoted + "\"\n";
+        // As a row, as cells after a plain cell and after one that opens
+        // with a quote, and behind a quote of its own.
         MemoryOutputFile file;
         Writer writer(&file);
         ASSERT_FALSE(writer.Write(Row{"a", cell}).present());
@@ -108,8 +109,12 @@ TEST(WriterTest, QuotesForAForcingByteAtAnyPosition) {
         ASSERT_FALSE(writer.Write(after_plain).present());
         const std::string_view after_quoted[] = {"\"", cell};
         ASSERT_FALSE(writer.Write(after_quoted).present());
+        const std::string opened = "\"" + cell;
+        const std::string_view behind_quote[] = {opened};
+        ASSERT_FALSE(writer.Write(behind_quote).present());
         ASSERT_FALSE(writer.Flush().present());
-        EXPECT_EQ(file.data(), "a," + want + "a," + want + "\"\"\"\"," + want)
+        EXPECT_EQ(file.data(),
+                  "a," + want + "a," + want + "\"\"\"\"," + want + "\"\"\"" + quoted + "\"\n")
             << "length " << length << ", byte " << int{forcing} << " at " << at;
       }
     }
