@@ -45,46 +45,81 @@ void FoldTransactionCodes(platform::Env& env, const HeaderDetection& detection, 
   }
 
   // A row as wide as the header, which is every row of a well-formed file,
-  // folds by a plan made once: its ordinary cells, and its runs of code and
+  // folds by a plan made once. The folded text is its runs of code and
   // spill-over cells, each run a code or spill-over cell and the spill-over
-  // cells right after it.
+  // cells right after it; the record is its output columns in order: runs of
+  // ordinary cells, the folded text at the last code column, and empty cells.
   struct Run {
     size_t begin;
     size_t end;
     char mark;  // a quote for a run that starts at a code cell, else a comma
   };
-  const size_t width = detection.headerRow.size();
-  std::vector<size_t> ordinary;
   std::vector<Run> runs;
   for (size_t i = 0; i < named;) {
     if (classes[i] == ColumnClass::kOrdinary) {
-      if (i < width) ordinary.push_back(i);
       ++i;
     } else {
       runs.push_back({i, run_end[i], classes[i] == ColumnClass::kCode ? '"' : ','});
       i = run_end[i];
     }
   }
+  enum class PieceKind { kOrdinary, kFolded, kEmpty };
+  struct Piece {
+    PieceKind kind;
+    size_t first;  // the columns [first, last) of a run of ordinary cells
+    size_t last;
+  };
+  const size_t width = detection.headerRow.size();
+  std::vector<Piece> pieces;
+  for (size_t i = 0; i < width; ++i) {
+    if (classes[i] != ColumnClass::kOrdinary) {
+      pieces.push_back({i == last_code_column ? PieceKind::kFolded : PieceKind::kEmpty, i, i + 1});
+    } else if (!pieces.empty() && pieces.back().kind == PieceKind::kOrdinary) {
+      pieces.back().last = i + 1;
+    } else {
+      pieces.push_back({PieceKind::kOrdinary, i, i + 1});
+    }
+  }
 
   WriteRow(env, writer, detection.headerRow);
 
   csv::Row row;
-  // Only ordinary cells and the folded text's cell are ever set; a row of
-  // another width empties its cells again after writing.
-  std::vector<std::string_view> out(width);
+  std::vector<std::string_view> out;  // a record of another width
   std::string folded;
   while (ReadRow(env, reader, &row)) {
     folded.clear();
     if (row.size() == named) {
-      for (const size_t i : ordinary) out[i] = TrimCell(row[i]);
       for (const Run& run : runs) {
         folded.push_back(run.mark);
         folded.append(row.Joined(run.begin, run.end));
       }
-      if (last_code_column < width) out[last_code_column] = folded;
-      WriteRow(env, writer, out);
+      for (const Piece& piece : pieces) {
+        switch (piece.kind) {
+          case PieceKind::kOrdinary: {
+            // Cells that need no trimming go as they are, in one piece.
+            bool trimmed = true;
+            for (size_t i = piece.first; i < piece.last; ++i) {
+              trimmed = trimmed && TrimCell(row[i]).size() == row[i].size();
+            }
+            if (trimmed) {
+              writer.WriteCells(row, piece.first, piece.last);
+            } else {
+              for (size_t i = piece.first; i < piece.last; ++i) writer.WriteCell(TrimCell(row[i]));
+            }
+            break;
+          }
+          case PieceKind::kFolded:
+            writer.WriteCell(folded);
+            break;
+          case PieceKind::kEmpty:
+            writer.WriteCell({});
+            break;
+        }
+      }
+      EndRow(env, writer);
       continue;
     }
+    out.assign(width, std::string_view());
     size_t code_index = last_code_column;
     for (size_t i = 0; i < row.size();) {
       const ColumnClass c = i < named ? classes[i] : ColumnClass::kSpillOver;
@@ -105,7 +140,6 @@ void FoldTransactionCodes(platform::Env& env, const HeaderDetection& detection, 
     }
     if (code_index < width) out[code_index] = folded;
     WriteRow(env, writer, out);
-    out.assign(width, std::string_view());
   }
 }
 

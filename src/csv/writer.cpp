@@ -217,7 +217,7 @@ Error Writer::Write(std::span<const std::string_view> cells) {
   size_t joined_size = cells.empty() ? 0 : cells.size() - 1;
   for (const std::string_view cell : cells) joined_size += cell.size();
   if (cells.empty() || 2 * joined_size + 2 * cells.size() + 1 > kBufferSize - used_) {
-    WriteCells(cells.size(), joined_size, [cells](size_t i) { return cells[i]; });
+    WriteRecordCells(cells.size(), joined_size, [cells](size_t i) { return cells[i]; });
     return failure_;
   }
   // Room for the worst case: the record goes straight into the buffer, each
@@ -274,12 +274,12 @@ Error Writer::Write(const Row& row) {
       return failure_;
     }
   }
-  WriteCells(row.size(), joined.size(), [&row](size_t i) { return row[i]; });
+  WriteRecordCells(row.size(), joined.size(), [&row](size_t i) { return row[i]; });
   return failure_;
 }
 
 template <typename CellAt>
-void Writer::WriteCells(size_t count, size_t joined_size, CellAt cell_at) {
+void Writer::WriteRecordCells(size_t count, size_t joined_size, CellAt cell_at) {
   // Room for the worst case, every cell quoted and every byte a doubled
   // quote, lets the cells go straight in.
   if (2 * joined_size + 2 * count + 1 <= kBufferSize - used_) {
@@ -294,9 +294,41 @@ void Writer::WriteCells(size_t count, size_t joined_size, CellAt cell_at) {
   }
   for (size_t i = 0; i < count; ++i) {
     if (i > 0) Append(',');
-    WriteCell(cell_at(i));
+    AppendCell(cell_at(i));
   }
   Append('\n');
+}
+
+void Writer::WriteCell(std::string_view cell) {
+  if (failure_.present()) return;
+  if (in_record_) Append(',');
+  in_record_ = true;
+  AppendCell(cell);
+}
+
+void Writer::WriteCells(const Row& row, size_t first, size_t last) {
+  if (failure_.present() || first == last) return;
+  if (in_record_) Append(',');
+  in_record_ = true;
+  // A plain row's cells hold no comma or LF and open with no byte that asks
+  // for quotes: they go as they are joined unless a quote or CR is in them.
+  const std::string_view joined = row.Joined(first, last);
+  if (row.plain() && joined.size() <= kBufferSize - used_ &&
+      !CopyAndFindQuote</*kCrToo=*/true>(joined.data(), joined.size(), buffer_ + used_)) {
+    used_ += joined.size();
+    return;
+  }
+  for (size_t i = first; i < last; ++i) {
+    if (i > first) Append(',');
+    AppendCell(row[i]);
+  }
+}
+
+Error Writer::EndRecord() {
+  in_record_ = false;
+  if (failure_.present()) return failure_;
+  Append('\n');
+  return failure_;
 }
 
 Error Writer::Flush() {
@@ -346,7 +378,7 @@ inline char* Writer::PutQuoted(char* out, std::string_view cell) {
   return out;
 }
 
-void Writer::WriteCell(std::string_view cell) {
+void Writer::AppendCell(std::string_view cell) {
   const size_t n = cell.size();
   if (n == 0) return;
   if (2 * n + 2 <= kBufferSize - used_) {  // room even if every byte is a quote

@@ -34,6 +34,15 @@ class Writer {
   // Appends one record; bytes reach the file when the buffer fills.
   Error Write(std::span<const std::string_view> cells);
   Error Write(const Row& row);
+
+  // Appends one record a piece at a time: cells, then EndRecord. A record of
+  // no cells or of one empty cell is an empty line, as with Write; Write is
+  // not to be called while such a record is open. A failure of the file
+  // shows in EndRecord's result.
+  void WriteCell(std::string_view cell);
+  // The cells [first, last) of `row`.
+  void WriteCells(const Row& row, size_t first, size_t last);
+  Error EndRecord();
   // Hands every buffered byte to the file.
   Error Flush();
 
@@ -41,8 +50,9 @@ class Writer {
   // Writes the record of `count` cells, `cell_at(i)` each, whose cells
   // joined by commas take `joined_size` bytes.
   template <typename CellAt>
-  void WriteCells(size_t count, size_t joined_size, CellAt cell_at);
-  void WriteCell(std::string_view cell);
+  void WriteRecordCells(size_t count, size_t joined_size, CellAt cell_at);
+  // Appends `cell`, quoted where needed, wherever the buffer stands.
+  void AppendCell(std::string_view cell);
   // Writes `cell` at `out`, quoted where needed, and returns the end of what
   // it wrote. `out` needs room for 2 * cell.size() + 2 bytes (every byte a
   // doubled quote, and the two quotes), the scan padding after them within
@@ -72,6 +82,7 @@ class Writer {
   platform::OutputFile* file_;
   Error failure_;  // the first write failure; sticky
   size_t used_ = 0;
+  bool in_record_ = false;  // a cell of the open record is written
   // Block scans of the written bytes may read this far past the buffer.
   static constexpr size_t kScanPadding = 16;
   char buffer_[kBufferSize + kScanPadding] = {};
