@@ -6,12 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "csv/reader.h"
 #include "csv/row.h"
 #include "support/memory_files.h"
 
 namespace trellisk::csv {
 namespace {
 
+using testing::MemoryInputFile;
 using testing::MemoryOutputFile;
 
 struct WriteCase {
@@ -81,6 +83,50 @@ TEST(WriterTest, RowsAcrossTheBufferEndWriteTheSame) {
   ASSERT_FALSE(writer.Flush().present());
   EXPECT_EQ(file.data(), want);
   EXPECT_GT(file.writes(), 10);
+}
+
+// A record written a piece at a time comes out as Write writes it: cell by
+// cell, and as runs of a row's cells split anywhere, also runs of a row the
+// reader took as plain. Back to back without a flush, so that every record
+// also meets the buffer's end.
+TEST(WriterTest, RecordsWrittenAPieceAtATimeComeOutAsWhole) {
+  std::vector<Row> rows;
+  for (const WriteCase& c : kWriteCases) {
+    Row row;
+    for (std::string_view cell : c.cells) row.push_back(cell);
+    rows.push_back(row);
+  }
+  MemoryInputFile input("a,b,c\nx\"y,z\np\rq,r,s\nlong cell,with-no,quote");
+  Reader reader(&input);
+  for (Row row; reader.Read(&row).status != ReadStatus::kEndOfInput;) {
+    ASSERT_TRUE(row.plain());
+    rows.push_back(row);
+  }
+
+  MemoryOutputFile whole_file;
+  Writer whole(&whole_file);
+  MemoryOutputFile pieces_file;
+  Writer pieces(&pieces_file);
+  for (size_t filler = 1; filler <= 120; ++filler) {
+    const Row filler_row{std::string(filler, 'f')};
+    ASSERT_FALSE(whole.Write(filler_row).present());
+    ASSERT_FALSE(pieces.Write(filler_row).present());
+    for (const Row& row : rows) {
+      ASSERT_FALSE(whole.Write(row).present());
+      for (size_t i = 0; i < row.size(); ++i) pieces.WriteCell(row[i]);
+      ASSERT_FALSE(pieces.EndRecord().present());
+      for (size_t split = 0; split <= row.size(); ++split) {
+        ASSERT_FALSE(whole.Write(row).present());
+        pieces.WriteCells(row, 0, split);
+        pieces.WriteCells(row, split, row.size());
+        ASSERT_FALSE(pieces.EndRecord().present());
+      }
+    }
+  }
+  ASSERT_FALSE(whole.Flush().present());
+  ASSERT_FALSE(pieces.Flush().present());
+  EXPECT_EQ(pieces_file.data(), whole_file.data());
+  EXPECT_GT(pieces_file.writes(), 10);
 }
 
 // The check for quote-forcing bytes works on words of several sizes, so each
@@ -160,6 +206,21 @@ TEST(WriterTest, WriteFailureIsStickyAndWritesNothingMore) {
   EXPECT_EQ(flushed_again.text(), "write memory: no space left on device");
   EXPECT_EQ(file.writes(), writes);
   EXPECT_EQ(file.data(), "abc,d");
+}
+
+TEST(WriterTest, EndRecordReportsAFailureOfTheRecordsCells) {
+  MemoryOutputFile file(/*capacity=*/100);
+  Writer writer(&file);
+  writer.WriteCell("a");
+  writer.WriteCell(std::string(5000, 'x'));
+  const Error error = writer.EndRecord();
+  ASSERT_TRUE(error.present());
+  EXPECT_EQ(error.text(), "write memory: no space left on device");
+  EXPECT_EQ(file.data(), "a," + std::string(98, 'x'));
+  writer.WriteCell("more");
+  EXPECT_TRUE(writer.EndRecord().present());
+  EXPECT_TRUE(writer.Flush().present());
+  EXPECT_EQ(file.writes(), 1);
 }
 
 TEST(WriterTest, WriteReportsAFailureWhenTheFullBufferFails) {
