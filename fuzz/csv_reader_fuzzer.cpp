@@ -1,7 +1,8 @@
 // The CSV reader on any bytes: read whole and in chunks of varying sizes it
 // gives the same records, a second pass after a rewind gives them again, the
-// rows read come back unchanged through the writer, and rows of one width
-// written by the writer read back as written.
+// rows read come back unchanged through the writer (which writes the same
+// bytes whichever way a row is given to it), and rows of one width written
+// by the writer read back as written.
 
 #include <cstddef>
 #include <cstdint>
@@ -57,16 +58,32 @@ void CheckRowsReadWriteBack(std::string_view data, const std::vector<Record>& re
   csv::Reader reader(&file);
   testing::MemoryOutputFile out;
   csv::Writer writer(&out);
+  // The same rows as cells, and a piece at a time split in two, write the
+  // same bytes.
+  testing::MemoryOutputFile out_cells;
+  csv::Writer cells_writer(&out_cells);
+  testing::MemoryOutputFile out_pieces;
+  csv::Writer pieces_writer(&out_pieces);
+  std::vector<std::string_view> views;
   std::vector<std::vector<std::string>> expected;
   csv::Row row;
   for (const Record& record : records) {
     Check(reader.Read(&row).status == record.status, "reading again gives the same status");
     Check(!writer.Write(row).present(), "write");
+    views.clear();
+    for (size_t i = 0; i < row.size(); ++i) views.push_back(row[i]);
+    Check(!cells_writer.Write(views).present(), "write cells");
+    pieces_writer.WriteCells(row, 0, row.size() / 2);
+    pieces_writer.WriteCells(row, row.size() / 2, row.size());
+    Check(!pieces_writer.EndRecord().present(), "write pieces");
     if (record.cells.size() == 1 && record.cells[0].empty()) continue;
     std::vector<std::string>& back = expected.emplace_back();
     for (const std::string& cell : record.cells) back.push_back(AsReadBack(cell));
   }
   Check(!writer.Flush().present(), "flush");
+  Check(!cells_writer.Flush().present() && !pieces_writer.Flush().present(), "flush");
+  Check(out_cells.data() == out.data(), "a row and its cells write the same");
+  Check(out_pieces.data() == out.data(), "a row and its pieces write the same");
 
   testing::MemoryInputFile written(out.data());
   csv::Reader back_reader(&written);
