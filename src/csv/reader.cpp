@@ -88,12 +88,21 @@ constexpr uint64_t LowBits(size_t n) { return n >= 64 ? ~uint64_t{0} : (uint64_t
 // Adds the commas of one block of a plain line, at `base` and limited to the
 // `in_line` bits, as cell ends. `*cell_starts` carries the cell start that
 // the previous block's last comma made. False when a cell in the block
-// begins with a byte that keeps the line from being plain.
+// begins with a byte that keeps the line from being plain: then only the
+// cells before that one are added, and `*special` is where it begins.
 [[gnu::always_inline]] inline bool AddPlainCells(const BlockBits& bits, size_t base,
                                                  uint64_t in_line, uint64_t* cell_starts,
-                                                 std::vector<size_t>* ends) {
+                                                 std::vector<size_t>* ends, size_t* special) {
   uint64_t commas = bits.commas & in_line;
-  if (((*cell_starts | commas << 1) & bits.may_begin_special & in_line) != 0) return false;
+  const uint64_t specials = (*cell_starts | commas << 1) & bits.may_begin_special & in_line;
+  if (specials != 0) [[unlikely]] {
+    const int at = std::countr_zero(specials);
+    *special = base + at;
+    for (commas &= LowBits(at); commas != 0; commas &= commas - 1) {
+      ends->push_back(base + std::countr_zero(commas));
+    }
+    return false;
+  }
   *cell_starts = commas >> 63;
   for (; commas != 0; commas &= commas - 1) ends->push_back(base + std::countr_zero(commas));
   return true;
@@ -276,9 +285,10 @@ void Reader::ParseRecord(Line line, Row* row, bool try_plain) {
 bool Reader::ParsePlainLine(const Line& line, Row* row) {
   const size_t n = line.size;
   uint64_t cell_starts = 1;  // byte 0 starts a cell
+  size_t special = 0;
   for (size_t base = 0; base < n; base += 64) {
     if (!AddPlainCells(ScanBlock(line.data + base), base, LowBits(n - base), &cell_starts,
-                       &row->ends_)) {
+                       &row->ends_, &special)) {
       row->ends_.clear();
       return false;
     }
@@ -293,13 +303,14 @@ Reader::PlainRead Reader::ReadPlainLineInBuffer(Row* row) {
   const char* const p = buffer_ + pos_;
   const size_t available = end_ - pos_;
   uint64_t cell_starts = 1;
+  size_t special = 0;  // where the first cell that is not plain begins
   PlainRead outcome = PlainRead::kUnknown;
   for (size_t base = 0; base < available; base += 64) {
     const BlockBits bits = ScanBlock(p + base);
     const uint64_t in_buffer = LowBits(available - base);
     const uint64_t lfs = bits.lfs & in_buffer;
     if (lfs == 0) {
-      if (AddPlainCells(bits, base, in_buffer, &cell_starts, &row->ends_)) continue;
+      if (AddPlainCells(bits, base, in_buffer, &cell_starts, &row->ends_, &special)) continue;
       // The line is not plain, unless the special cell start is a CR that
       // drops out as the one before the line's LF: only the last byte here
       // can be that CR.
@@ -308,15 +319,16 @@ Reader::PlainRead Reader::ReadPlainLineInBuffer(Row* row) {
         outcome = PlainRead::kNotPlain;
         const void* lf =
             std::memchr(p + base + 64, '\n', available - std::min(available, base + 64));
-        if (lf != nullptr) return ReadSimpleLine(static_cast<const char*>(lf) - p, row);
+        if (lf != nullptr) return ReadSimpleLine(static_cast<const char*>(lf) - p, special, row);
       }
       break;
     }
     const size_t lf = base + std::countr_zero(lfs);
     const size_t n = lf > 0 && p[lf - 1] == '\r' ? lf - 1 : lf;
     if (n == 0) break;  // an empty line, skipped by the full path
-    if (n > base && !AddPlainCells(bits, base, LowBits(n - base), &cell_starts, &row->ends_)) {
-      return ReadSimpleLine(lf, row);
+    if (n > base &&
+        !AddPlainCells(bits, base, LowBits(n - base), &cell_starts, &row->ends_, &special)) {
+      return ReadSimpleLine(lf, special, row);
     }
     row->ends_.push_back(n);
     row->bytes_.assign(p, n);
@@ -329,11 +341,10 @@ Reader::PlainRead Reader::ReadPlainLineInBuffer(Row* row) {
   return outcome;
 }
 
-Reader::PlainRead Reader::ReadSimpleLine(size_t lf, Row* row) {
-  row->ends_.clear();  // the plain path's cells so far
+Reader::PlainRead Reader::ReadSimpleLine(size_t lf, size_t resume, Row* row) {
   const char* const p = buffer_ + pos_;
   const size_t n = lf > 0 && p[lf - 1] == '\r' ? lf - 1 : lf;
-  if (n == 0 || !ParseSimpleLine(Line{.data = p, .size = n, .has_lf = true}, row)) {
+  if (resume >= n || !ParseSimpleLine(Line{.data = p, .size = n, .has_lf = true}, resume, row)) {
     row->clear();
     return PlainRead::kNotPlain;
   }
@@ -342,15 +353,17 @@ Reader::PlainRead Reader::ReadSimpleLine(size_t lf, Row* row) {
   return PlainRead::kRead;
 }
 
-bool Reader::ParseSimpleLine(const Line& line, Row* row) {
+bool Reader::ParseSimpleLine(const Line& line, size_t resume, Row* row) {
   std::string& bytes = row->bytes_;
   std::vector<size_t>& ends = row->ends_;
-  // The cells lose their quotes, so the line's size is room enough.
+  // The cells lose their quotes, so the line's size is room enough. The
+  // plain cells before `resume` go as they stand, each with its comma.
   bytes.resize(line.size);
   char* const start = bytes.data();
-  char* out = start;
-  const char* p = line.data;
-  const char* const end = p + line.size;
+  std::memcpy(start, line.data, resume);
+  char* out = start + resume;
+  const char* p = line.data + resume;
+  const char* const end = line.data + line.size;
   for (;;) {
     if (p == end) {  // after a final comma: an empty last cell
       ends.push_back(out - start);

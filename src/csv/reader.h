@@ -103,18 +103,20 @@ class Reader {
   enum class PlainRead { kRead, kNotPlain, kUnknown };
   PlainRead ReadPlainLineInBuffer(Row* row);
   // The second fast path, for a line that lies whole in the buffer with its
-  // LF at buffer_[pos_ + lf] but is not plain: takes it when
+  // LF at buffer_[pos_ + lf] but is not plain, with the plain path's cells
+  // before `resume`, where a cell that is not plain begins: takes it when
   // ParseSimpleLine does (kRead), else consumes nothing and leaves `*row`
   // empty (kNotPlain).
-  PlainRead ReadSimpleLine(size_t lf, Row* row);
+  PlainRead ReadSimpleLine(size_t lf, size_t resume, Row* row);
   // Parses a line whose cells need no more than the common quoting: each
   // cell either starts with a byte from 0x21 to 0x7F other than the quote
   // and runs to the next comma, or is quoted with no quote inside and its
-  // closing quote right before a comma or the line's end. False, with the
-  // row half built, for any other line (white space to skip, doubled
-  // quotes, a quote as data after a cell's opening quote, a quoted cell
-  // open past the line). The row is not marked plain.
-  static bool ParseSimpleLine(const Line& line, Row* row);
+  // closing quote right before a comma or the line's end. The cells before
+  // `resume`, a cell start, are in `*row` already, as plain cells. False,
+  // with the row half built, for any other line (white space to skip,
+  // doubled quotes, a quote as data after a cell's opening quote, a quoted
+  // cell open past the line). The row is not marked plain.
+  static bool ParseSimpleLine(const Line& line, size_t resume, Row* row);
 
   platform::InputFile* file_;
   int64_t line_count_ = 0;

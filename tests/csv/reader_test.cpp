@@ -403,7 +403,8 @@ TEST(ReaderTest, CellBoundariesAtEveryOffset) {
   for (size_t k = 0; k <= 140; ++k) {
     const std::string x = Filler(k, 'a');
     const std::string input = x + ",y,z\n" + x + ", y,z\n" + x + ",\"y,\",z\n" + x +
-                              ",\xC2\xA0y,z,\n" + "\xC3\xA9" + x + ",y,z";
+                              ",\xC2\xA0y,z,\n" + "p," + x + ",q,\"r\",s\n" + "\xC3\xA9" + x +
+                              ",y,z";
     for (size_t chunk : {SIZE_MAX, size_t{1}}) {
       SCOPED_TRACE("k " + std::to_string(k) + ", chunk " + std::to_string(chunk));
       MemoryInputFile file(input, chunk);
@@ -413,8 +414,9 @@ TEST(ReaderTest, CellBoundariesAtEveryOffset) {
                                        {kRow, {x, "y", "z"}, 2},
                                        {kRow, {x, "y,", "z"}, 3},
                                        {kWrongWidth, {x, "y", "z", ""}, 4},
-                                       {kRow, {"\xC3\xA9" + x, "y", "z"}, 5},
-                                       {kEnd, {}, 6}};
+                                       {kWrongWidth, {"p", x, "q", "r", "s"}, 5},
+                                       {kRow, {"\xC3\xA9" + x, "y", "z"}, 6},
+                                       {kEnd, {}, 7}};
       for (size_t i = 0; i < steps.size(); ++i) ExpectStep(reader, row, steps[i], i);
     }
   }
