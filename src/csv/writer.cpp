@@ -208,6 +208,63 @@ ByteCensus TakeCensus(char* p, size_t n) {
   return census;
 }
 
+// The bytes of a record at most kBufferSize long, one bit each, that call
+// for quotes wherever they stand inside a cell (a comma, a quote, CR, LF),
+// and those that may do so where they begin one (up to 0x20, from 0x80, a
+// backslash).
+struct QuoteBytes {
+  static constexpr size_t kWords = Writer::kBufferSize / 64 + 1;
+  uint64_t forcing[kWords];
+  uint64_t special[kWords];
+
+  // True when a bit of `forcing` in [begin, end), begin < end, is set.
+  bool AnyForcing(size_t begin, size_t end) const {
+    const size_t first = begin / 64;
+    const size_t last = (end - 1) / 64;
+    const uint64_t head = forcing[first] >> (begin % 64);
+    if (first == last) return (head & LowBits(end - begin)) != 0;
+    if (head != 0) return true;
+    for (size_t k = first + 1; k < last; ++k) {
+      if (forcing[k] != 0) return true;
+    }
+    return (forcing[last] & LowBits((end - 1) % 64 + 1)) != 0;
+  }
+  bool MaySpecialStart(size_t at) const { return (special[at / 64] >> (at % 64) & 1) != 0; }
+
+  static constexpr uint64_t LowBits(size_t n) {
+    return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+  }
+};
+
+// Marks the `n` bytes at `p` in `*marks`. Writes 16 zero bytes after
+// `p + n` and reads them.
+void MarkQuoteBytes(char* p, size_t n, QuoteBytes* marks) {
+#if defined(__SSE2__)
+  std::memset(p + n, 0, 16);
+  for (size_t i = 0; i < n; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const auto forcing = static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(ForcingBytes(bytes), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))))));
+    // A signed compare: below 0x21 takes in every byte from 0x80 as well.
+    const auto special = static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x21)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))))));
+    const size_t word = i / 64;
+    const size_t shift = i % 64;
+    marks->forcing[word] = (shift == 0 ? 0 : marks->forcing[word]) | forcing << shift;
+    marks->special[word] = (shift == 0 ? 0 : marks->special[word]) | special << shift;
+  }
+#else
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    const size_t word = i / 64;
+    const uint64_t bit = uint64_t{1} << (i % 64);
+    if (i % 64 == 0) marks->forcing[word] = marks->special[word] = 0;
+    if (ForcesQuotes(c)) marks->forcing[word] |= bit;
+    if (c <= 0x20 || c >= 0x80 || c == '\\') marks->special[word] |= bit;
+  }
+#endif
+}
+
 }  // namespace
 
 Writer::Writer(platform::OutputFile* file) : file_(file) {}
@@ -258,13 +315,11 @@ Error Writer::Write(std::span<const std::string_view> cells) {
 
 Error Writer::Write(const Row& row) {
   if (failure_.present()) return failure_;
-  // Of a plain row only a quote or CR inside a cell can call for quotes. Any
-  // other row most likely came from a line with quoted cells, which are
-  // quoted again: it goes cell by cell.
   if (row.empty()) {
     Append('\n');
     return failure_;
   }
+  // Of a plain row only a quote or CR inside a cell can call for quotes.
   const std::string_view joined = row.Joined(0, row.size());
   if (row.plain() && joined.size() < kBufferSize - used_) {
     char* const dst = buffer_ + used_;
@@ -274,8 +329,46 @@ Error Writer::Write(const Row& row) {
       return failure_;
     }
   }
+  if (2 * joined.size() + 2 * row.size() + 1 <= kBufferSize - used_) {
+    used_ = PutRow(buffer_ + used_, row, joined) - buffer_;
+    return failure_;
+  }
   WriteRecordCells(row.size(), joined.size(), [&row](size_t i) { return row[i]; });
   return failure_;
+}
+
+char* Writer::PutRow(char* out, const Row& row, std::string_view joined) {
+  // The row's bytes go in whole, as they are stored (cells joined by
+  // commas), and one scan marks the bytes that may call for quotes. From the
+  // first cell that does on, the rest is written again cell by cell; most
+  // rows that come here have one such cell, a quoted one near the end.
+  const size_t n = joined.size();
+  CopyShort(out, joined.data(), n);
+  QuoteBytes marks;
+  MarkQuoteBytes(out, n, &marks);
+  char* rewrite = nullptr;  // where the next cell goes once rewriting
+  size_t begin = 0;
+  for (size_t i = 0; i < row.size(); ++i) {
+    const std::string_view cell = row[i];
+    const size_t end = begin + cell.size();
+    const bool quoted = begin < end && (marks.AnyForcing(begin, end) ||
+                                        (marks.MaySpecialStart(begin) && StartForcesQuotes(cell)));
+    if (rewrite == nullptr) {
+      if (quoted) rewrite = PutQuoted(out + begin, cell);  // after its comma, in place
+    } else {
+      *rewrite++ = ',';
+      if (quoted) {
+        rewrite = PutQuoted(rewrite, cell);
+      } else {
+        CopyShort(rewrite, cell.data(), cell.size());
+        rewrite += cell.size();
+      }
+    }
+    begin = end + 1;
+  }
+  char* const stop = rewrite != nullptr ? rewrite : out + n;
+  *stop = '\n';
+  return stop + 1;
 }
 
 template <typename CellAt>

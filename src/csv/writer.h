@@ -60,6 +60,10 @@ class Writer {
   static char* PutCell(char* out, std::string_view cell);
   // Writes `cell` at `out` in quotes, each quote in it doubled; the same room.
   static char* PutQuoted(char* out, std::string_view cell);
+  // Writes the record `row`, whose cells joined by commas are `joined`, at
+  // `out` and returns the end of what it wrote; room as for PutCell with all
+  // of `joined`, plus two bytes a cell.
+  static char* PutRow(char* out, const Row& row, std::string_view joined);
   void Append(const char* data, size_t n) {
     if (n <= kBufferSize - used_) {
       std::char_traits<char>::copy(buffer_ + used_, data, n);

@@ -129,10 +129,12 @@ TEST(WriterTest, RecordsWrittenAPieceAtATimeComeOutAsWhole) {
   EXPECT_GT(pieces_file.writes(), 10);
 }
 
-// The check for quote-forcing bytes works on words of several sizes, so each
-// byte is tried at every position of cells of many lengths.
+// The checks for quote-forcing bytes work on words and blocks of several
+// sizes, so each byte is tried at every position of cells of many lengths.
 TEST(WriterTest, QuotesForAForcingByteAtAnyPosition) {
-  for (size_t length = 1; length <= 40; ++length) {
+  std::vector<size_t> lengths = {62, 63, 64, 65, 127, 128, 129, 200};
+  for (size_t length = 1; length <= 40; ++length) lengths.push_back(length);
+  for (const size_t length : lengths) {
     const std::string plain(length, 'p');
     MemoryOutputFile plain_file;
     Writer plain_writer(&plain_file);
