@@ -20,8 +20,8 @@ namespace trellisk::csv {
 // empty cell writes nothing, so an empty row and a row of one empty cell
 // both write an empty line.
 //
-// Once a write to the file has failed, every later Write and Flush returns
-// the same error and writes nothing more. Bytes still buffered when the
+// Once a write to the file has failed, every later Write, EndRecord and
+// Flush returns the same error and nothing more is written. Bytes still buffered when the
 // writer is destroyed are dropped: call Flush.
 class Writer {
  public:
@@ -43,6 +43,7 @@ class Writer {
   // The cells [first, last) of `row`.
   void WriteCells(const Row& row, size_t first, size_t last);
   Error EndRecord();
+
   // Hands every buffered byte to the file.
   Error Flush();
 
