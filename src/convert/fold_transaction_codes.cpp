@@ -97,11 +97,11 @@ void FoldTransactionCodes(platform::Env& env, const HeaderDetection& detection, 
         switch (piece.kind) {
           case PieceKind::kOrdinary: {
             // Cells that need no trimming go as they are, in one piece.
-            bool trimmed = true;
+            bool already_trimmed = true;
             for (size_t i = piece.first; i < piece.last; ++i) {
-              trimmed = trimmed && TrimCell(row[i]).size() == row[i].size();
+              already_trimmed = already_trimmed && TrimCell(row[i]).size() == row[i].size();
             }
-            if (trimmed) {
+            if (already_trimmed) {
               writer.WriteCells(row, piece.first, piece.last);
             } else {
               for (size_t i = piece.first; i < piece.last; ++i) writer.WriteCell(TrimCell(row[i]));
