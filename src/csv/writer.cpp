@@ -157,57 +157,6 @@ bool CopyAndFindQuote(const char* src, size_t n, char* dst) {
 #endif
 }
 
-// What the cells joined by commas at [p, p + n) hold: the number of commas,
-// and whether every cell can be written as it is as far as its bytes tell
-// (no quote, CR or LF anywhere; no cell starting with a byte that may begin
-// white space or with a backslash). A comma inside a cell shows only in the
-// count. Writes 16 zero bytes after `p + n` and reads them.
-struct ByteCensus {
-  size_t commas = 0;
-  bool plain = true;
-};
-
-ByteCensus TakeCensus(char* p, size_t n) {
-  ByteCensus census;
-#if defined(__SSE2__)
-  std::memset(p + n, 0, 16);
-  const __m128i commas = _mm_set1_epi8(',');
-  const __m128i ones = _mm_set1_epi8(1);
-  __m128i count = _mm_setzero_si128();
-  __m128i forcing = _mm_setzero_si128();
-  unsigned starts_carry = 1;  // byte 0 starts a cell
-  unsigned special_starts = 0;
-  for (size_t i = 0; i < n; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i is_comma = _mm_cmpeq_epi8(bytes, commas);
-    count = _mm_add_epi64(count, _mm_sad_epu8(_mm_and_si128(is_comma, ones), _mm_setzero_si128()));
-    forcing = _mm_or_si128(forcing, ForcingBytes(bytes));
-    // A signed compare: below 0x21 takes in every byte from 0x80 as well.
-    const __m128i may_begin_special = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x21)),
-                                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
-    const auto comma_bits = static_cast<unsigned>(_mm_movemask_epi8(is_comma));
-    const unsigned starts = (comma_bits << 1 | starts_carry) & 0xFFFF;
-    starts_carry = comma_bits >> 15;
-    const unsigned valid = n - i >= 16 ? 0xFFFF : (1u << (n - i)) - 1;
-    special_starts |= starts & valid & static_cast<unsigned>(_mm_movemask_epi8(may_begin_special));
-  }
-  census.commas = static_cast<size_t>(_mm_cvtsi128_si64(count)) +
-                  static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(count, count)));
-  census.plain = _mm_movemask_epi8(forcing) == 0 && special_starts == 0;
-#else
-  bool cell_start = true;
-  for (size_t i = 0; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(p[i]);
-    census.commas += c == ',';
-    if ((c != ',' && ForcesQuotes(c)) || (cell_start && (c <= 0x20 || c >= 0x80 || c == '\\'))) {
-      census.plain = false;
-    }
-    cell_start = c == ',';
-  }
-#endif
-  return census;
-}
-
 // The bytes of a record at most kBufferSize long, one bit each, that call
 // for quotes wherever they stand inside a cell (a comma, a quote, CR, LF),
 // and those that may do so where they begin one (up to 0x20, from 0x80, a
@@ -230,6 +179,25 @@ struct QuoteBytes {
     return (forcing[last] & LowBits((end - 1) % 64 + 1)) != 0;
   }
   bool MaySpecialStart(size_t at) const { return (special[at / 64] >> (at % 64) & 1) != 0; }
+
+  // True when the `n` marked bytes, `count` cells joined by commas, need no
+  // quotes at all: their only forcing bytes are the count - 1 separators and
+  // no cell begins with a byte that may call for quotes.
+  bool NoneQuoted(size_t count, size_t n) const {
+    const size_t words = (n + 63) / 64;
+    size_t forcing_bytes = 0;
+    uint64_t starts_carry = 1;  // byte 0 begins a cell
+    uint64_t special_starts = 0;
+    for (size_t k = 0; k < words; ++k) {
+      const uint64_t valid = k + 1 < words ? ~uint64_t{0} : LowBits(n - 64 * k);
+      // Counted bit by bit: there are few, and a popcount instruction is not
+      // in the baseline instruction set.
+      for (uint64_t bits = forcing[k] & valid; bits != 0; bits &= bits - 1) ++forcing_bytes;
+      special_starts |= (forcing[k] << 1 | starts_carry) & special[k] & valid;
+      starts_carry = forcing[k] >> 63;
+    }
+    return forcing_bytes + 1 == count && special_starts == 0;
+  }
 
   static constexpr uint64_t LowBits(size_t n) {
     return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
@@ -273,43 +241,21 @@ Error Writer::Write(std::span<const std::string_view> cells) {
   if (failure_.present()) return failure_;
   size_t joined_size = cells.empty() ? 0 : cells.size() - 1;
   for (const std::string_view cell : cells) joined_size += cell.size();
+  const auto cell_at = [cells](size_t i) { return cells[i]; };
   if (cells.empty() || 2 * joined_size + 2 * cells.size() + 1 > kBufferSize - used_) {
-    WriteRecordCells(cells.size(), joined_size, [cells](size_t i) { return cells[i]; });
+    WriteRecordCells(cells.size(), cell_at);
     return failure_;
   }
-  // Room for the worst case: the record goes straight into the buffer, each
-  // cell followed by a comma, the last one then turned into the LF.
-  char* out = buffer_ + used_;
-  for (size_t i = 0; i < cells.size();) {
-    if (!cells[i].empty() && cells[i].front() == '"') {
-      // A cell that opens with a quote holds one, so it is quoted for certain.
-      out = PutQuoted(out, cells[i++]);
-      *out++ = ',';
-      continue;
-    }
-    // The cells up to the next one that opens with a quote are copied as they
-    // are and checked in one scan. Each separator is one comma: a comma more
-    // is one inside a cell. If any cell needs quotes, the run is written
-    // again cell by cell.
-    const size_t first = i;
-    char* const run = out;
-    for (; i < cells.size() && (cells[i].empty() || cells[i].front() != '"'); ++i) {
-      CopyShort(out, cells[i].data(), cells[i].size());
-      out += cells[i].size();
-      *out++ = ',';
-    }
-    const ByteCensus census = TakeCensus(run, out - 1 - run);
-    out[-1] = ',';  // the census zeroed the bytes from there
-    if (!census.plain || census.commas != i - first - 1) {
-      out = run;
-      for (size_t j = first; j < i; ++j) {
-        out = PutCell(out, cells[j]);
-        *out++ = ',';
-      }
-    }
+  char* const out = buffer_ + used_;
+  char* joined = out;
+  for (const std::string_view cell : cells) {
+    CopyShort(joined, cell.data(), cell.size());
+    joined += cell.size();
+    *joined++ = ',';  // the last one is the record's end
   }
-  out[-1] = '\n';
-  used_ = out - buffer_;
+  // Records given as cells mostly need no quotes at all: that is checked
+  // first, for the whole record.
+  used_ = PutJoined(out, cells.size(), joined_size, cell_at, /*whole_first=*/true) - buffer_;
   return failure_;
 }
 
@@ -329,27 +275,35 @@ Error Writer::Write(const Row& row) {
       return failure_;
     }
   }
-  if (2 * joined.size() + 2 * row.size() + 1 <= kBufferSize - used_) {
-    used_ = PutRow(buffer_ + used_, row, joined) - buffer_;
+  // Any other row goes in whole, as it is stored: cells joined by commas.
+  const auto cell_at = [&row](size_t i) { return row[i]; };
+  if (2 * joined.size() + 2 * row.size() + 1 > kBufferSize - used_) {
+    WriteRecordCells(row.size(), cell_at);
     return failure_;
   }
-  WriteRecordCells(row.size(), joined.size(), [&row](size_t i) { return row[i]; });
+  CopyShort(buffer_ + used_, joined.data(), joined.size());
+  // A row that is not plain mostly came from a line with quoted cells, so
+  // the cells are checked one by one straight away.
+  used_ = PutJoined(buffer_ + used_, row.size(), joined.size(), cell_at, /*whole_first=*/false) -
+          buffer_;
   return failure_;
 }
 
-char* Writer::PutRow(char* out, const Row& row, std::string_view joined) {
-  // The row's bytes go in whole, as they are stored (cells joined by
-  // commas), and one scan marks the bytes that may call for quotes. From the
-  // first cell that does on, the rest is written again cell by cell; most
-  // rows that come here have one such cell, a quoted one near the end.
-  const size_t n = joined.size();
-  CopyShort(out, joined.data(), n);
+template <typename CellAt>
+char* Writer::PutJoined(char* out, size_t count, size_t n, CellAt cell_at, bool whole_first) {
+  // One scan marks the bytes that may call for quotes. From the first cell
+  // that does on, the rest is written again cell by cell; most records that
+  // have such a cell have one, near the end.
   QuoteBytes marks;
   MarkQuoteBytes(out, n, &marks);
+  if (whole_first && marks.NoneQuoted(count, n)) {
+    out[n] = '\n';
+    return out + n + 1;
+  }
   char* rewrite = nullptr;  // where the next cell goes once rewriting
   size_t begin = 0;
-  for (size_t i = 0; i < row.size(); ++i) {
-    const std::string_view cell = row[i];
+  for (size_t i = 0; i < count; ++i) {
+    const std::string_view cell = cell_at(i);
     const size_t end = begin + cell.size();
     const bool quoted = begin < end && (marks.AnyForcing(begin, end) ||
                                         (marks.MaySpecialStart(begin) && StartForcesQuotes(cell)));
@@ -372,19 +326,7 @@ char* Writer::PutRow(char* out, const Row& row, std::string_view joined) {
 }
 
 template <typename CellAt>
-void Writer::WriteRecordCells(size_t count, size_t joined_size, CellAt cell_at) {
-  // Room for the worst case, every cell quoted and every byte a doubled
-  // quote, lets the cells go straight in.
-  if (2 * joined_size + 2 * count + 1 <= kBufferSize - used_) {
-    char* out = buffer_ + used_;
-    for (size_t i = 0; i < count; ++i) {
-      if (i > 0) *out++ = ',';
-      out = PutCell(out, cell_at(i));
-    }
-    *out++ = '\n';
-    used_ = out - buffer_;
-    return;
-  }
+void Writer::WriteRecordCells(size_t count, CellAt cell_at) {
   for (size_t i = 0; i < count; ++i) {
     if (i > 0) Append(',');
     AppendCell(cell_at(i));

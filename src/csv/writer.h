@@ -48,10 +48,10 @@ class Writer {
   Error Flush();
 
  private:
-  // Writes the record of `count` cells, `cell_at(i)` each, whose cells
-  // joined by commas take `joined_size` bytes.
+  // Appends the record of `count` cells, `cell_at(i)` each, wherever the
+  // buffer stands.
   template <typename CellAt>
-  void WriteRecordCells(size_t count, size_t joined_size, CellAt cell_at);
+  void WriteRecordCells(size_t count, CellAt cell_at);
   // Appends `cell`, quoted where needed, wherever the buffer stands.
   void AppendCell(std::string_view cell);
   // Writes `cell` at `out`, quoted where needed, and returns the end of what
@@ -61,10 +61,13 @@ class Writer {
   static char* PutCell(char* out, std::string_view cell);
   // Writes `cell` at `out` in quotes, each quote in it doubled; the same room.
   static char* PutQuoted(char* out, std::string_view cell);
-  // Writes the record `row`, whose cells joined by commas are `joined`, at
-  // `out` and returns the end of what it wrote; room as for PutCell with all
-  // of `joined`, plus two bytes a cell.
-  static char* PutRow(char* out, const Row& row, std::string_view joined);
+  // Writes the record of `count` cells, `cell_at(i)` each, at `out`, where
+  // they stand already joined by commas in `n` bytes, quoting those that need
+  // it, and returns the end of what it wrote, its LF included; room as for
+  // PutCell with all `n` bytes, plus two bytes a cell. With `whole_first`,
+  // first checks whether any cell needs quotes at all.
+  template <typename CellAt>
+  static char* PutJoined(char* out, size_t count, size_t n, CellAt cell_at, bool whole_first);
   void Append(const char* data, size_t n) {
     if (n <= kBufferSize - used_) {
       std::char_traits<char>::copy(buffer_ + used_, data, n);
