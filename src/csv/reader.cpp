@@ -8,11 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "csv/sse2.h"
 #include "text/white_space.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace trellisk::csv {
 namespace {
@@ -52,7 +49,7 @@ struct BlockBits {
 // Inlined into its callers, so the masks stay in registers.
 [[gnu::always_inline]] inline BlockBits ScanBlock(const char* p) {
   BlockBits bits{0, 0, 0};
-#if defined(__SSE2__)
+#if TRELLISK_CSV_SSE2
   const __m128i commas = _mm_set1_epi8(',');
   const __m128i lfs = _mm_set1_epi8('\n');
   const __m128i quotes = _mm_set1_epi8('"');

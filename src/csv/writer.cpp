@@ -4,11 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "csv/sse2.h"
 #include "text/white_space.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace trellisk::csv {
 namespace {
@@ -61,7 +58,7 @@ bool HoldsQuoteForcingByte(const char* p, size_t n) {
   return found;
 }
 
-#if !defined(__SSE2__)
+#if !TRELLISK_CSV_SSE2
 // Nonzero when one of the eight bytes of `word` forces quotes.
 constexpr uint64_t QuoteForcingBytes(uint64_t word) {
   constexpr uint64_t kOnes = 0x0101010101010101;
@@ -106,7 +103,7 @@ bool CopyAndCheck(const char* src, size_t n, char* dst) {
 }
 #endif
 
-#if defined(__SSE2__)
+#if TRELLISK_CSV_SSE2
 // The bytes of a block that force quotes wherever they stand: a quote, CR or
 // LF; commas are counted apart.
 __m128i ForcingBytes(__m128i bytes) {
@@ -119,7 +116,7 @@ __m128i ForcingBytes(__m128i bytes) {
 // Copies the `n` bytes of a cell from `src` to `dst` and says whether any of
 // them forces quotes. Writes 16 zero bytes after `dst + n` and reads them.
 bool CopyAndCheckInPlace(const char* src, size_t n, char* dst) {
-#if defined(__SSE2__)
+#if TRELLISK_CSV_SSE2
   CopyShort(dst, src, n);
   std::memset(dst + n, 0, 16);  // no stale byte takes part in the scan
   __m128i found = _mm_setzero_si128();
@@ -140,7 +137,7 @@ bool CopyAndCheckInPlace(const char* src, size_t n, char* dst) {
 template <bool kCrToo>
 bool CopyAndFindQuote(const char* src, size_t n, char* dst) {
   CopyShort(dst, src, n);
-#if defined(__SSE2__)
+#if TRELLISK_CSV_SSE2
   std::memset(dst + n, 0, 16);  // no stale byte takes part in the scan
   __m128i found = _mm_setzero_si128();
   for (size_t i = 0; i < n; i += 16) {
@@ -207,7 +204,7 @@ struct QuoteBytes {
 // Marks the `n` bytes at `p` in `*marks`. Writes 16 zero bytes after
 // `p + n` and reads them.
 void MarkQuoteBytes(char* p, size_t n, QuoteBytes* marks) {
-#if defined(__SSE2__)
+#if TRELLISK_CSV_SSE2
   std::memset(p + n, 0, 16);
   for (size_t i = 0; i < n; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
