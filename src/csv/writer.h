@@ -21,8 +21,8 @@ namespace trellisk::csv {
 // both write an empty line.
 //
 // Once a write to the file has failed, every later Write, EndRecord and
-// Flush returns the same error and nothing more is written. Bytes still buffered when the
-// writer is destroyed are dropped: call Flush.
+// Flush returns the same error and nothing more is written. Bytes still
+// buffered when the writer is destroyed are dropped: call Flush.
 class Writer {
  public:
   static constexpr size_t kBufferSize = 4096;
