@@ -58,99 +58,67 @@ bool HoldsQuoteForcingByte(const char* p, size_t n) {
   return found;
 }
 
-#if !TRELLISK_CSV_SSE2
-// Nonzero when one of the eight bytes of `word` forces quotes.
-constexpr uint64_t QuoteForcingBytes(uint64_t word) {
-  constexpr uint64_t kOnes = 0x0101010101010101;
-  constexpr uint64_t kHighs = 0x8080808080808080;
-  uint64_t found = 0;
-  for (unsigned char c : {',', '"', '\r', '\n'}) {
-    const uint64_t x = word ^ (kOnes * c);
-    found |= (x - kOnes) & ~x & kHighs;  // nonzero exactly when x has a zero byte
-  }
-  return found;
-}
+// The bytes a copy is checked for.
+enum class Sought {
+  kForcing,    // every byte that forces quotes: a comma, a quote, CR, LF
+  kQuoteOrCr,  // those a plain row's cells may hold
+  kQuote,      // the one that needs doubling inside quotes
+};
 
-// Copies `n` bytes from `src` to `dst` a word at a time (overlapping words
-// cover the ends, so nothing outside either range is touched) and says
-// whether any of them forces quotes.
-bool CopyAndCheck(const char* src, size_t n, char* dst) {
-  if (n < 4) {  // 1 to 3 bytes: the first, the middle and the last
-    dst[0] = src[0];
-    dst[n / 2] = src[n / 2];
-    dst[n - 1] = src[n - 1];
-    return HoldsQuoteForcingByte(src, n);
-  }
-  if (n < 8) {
-    uint32_t head;
-    uint32_t tail;
-    std::memcpy(&head, src, 4);
-    std::memcpy(&tail, src + n - 4, 4);
-    std::memcpy(dst, &head, 4);
-    std::memcpy(dst + n - 4, &tail, 4);
-    return QuoteForcingBytes(uint64_t{head} << 32 | tail) != 0;
-  }
-  uint64_t found = 0;
-  uint64_t word;
-  for (size_t i = 0; i + 8 < n; i += 8) {
-    std::memcpy(&word, src + i, 8);
-    std::memcpy(dst + i, &word, 8);
-    found |= QuoteForcingBytes(word);
-  }
-  std::memcpy(&word, src + n - 8, 8);
-  std::memcpy(dst + n - 8, &word, 8);
-  return (found | QuoteForcingBytes(word)) != 0;
-}
-#endif
-
-#if TRELLISK_CSV_SSE2
-// The bytes of a block that force quotes wherever they stand: a quote, CR or
-// LF; commas are counted apart.
-__m128i ForcingBytes(__m128i bytes) {
-  return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
-                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))),
-                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
-}
-#endif
-
-// Copies the `n` bytes of a cell from `src` to `dst` and says whether any of
-// them forces quotes. Writes 16 zero bytes after `dst + n` and reads them.
-bool CopyAndCheckInPlace(const char* src, size_t n, char* dst) {
-#if TRELLISK_CSV_SSE2
-  CopyShort(dst, src, n);
-  std::memset(dst + n, 0, 16);  // no stale byte takes part in the scan
-  __m128i found = _mm_setzero_si128();
-  for (size_t i = 0; i < n; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-    found = _mm_or_si128(
-        found, _mm_or_si128(ForcingBytes(bytes), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))));
-  }
-  return _mm_movemask_epi8(found) != 0;
-#else
-  return CopyAndCheck(src, n, dst);
-#endif
-}
-
-// Copies `n` bytes from `src` to `dst` and says whether a quote, or with
-// `kCrToo` a CR, is among them. Writes 16 zero bytes after `dst + n` and
-// reads them.
-template <bool kCrToo>
-bool CopyAndFindQuote(const char* src, size_t n, char* dst) {
-  CopyShort(dst, src, n);
-#if TRELLISK_CSV_SSE2
-  std::memset(dst + n, 0, 16);  // no stale byte takes part in the scan
-  __m128i found = _mm_setzero_si128();
-  for (size_t i = 0; i < n; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-    found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')));
-    if constexpr (kCrToo) found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
-  }
-  return _mm_movemask_epi8(found) != 0;
-#else
-  for (size_t i = 0; i < n; ++i) {
-    if (dst[i] == '"' || (kCrToo && dst[i] == '\r')) return true;
+template <Sought kSought>
+constexpr bool IsSought(unsigned char c) {
+  switch (kSought) {
+    case Sought::kForcing:
+      return ForcesQuotes(c);
+    case Sought::kQuoteOrCr:
+      return c == '"' || c == '\r';
+    case Sought::kQuote:
+      return c == '"';
   }
   return false;
+}
+
+#if TRELLISK_CSV_SSE2
+// The bytes of a block that force quotes wherever they stand.
+__m128i ForcingBytes(__m128i bytes) {
+  return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))),
+                      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+}
+
+template <Sought kSought>
+__m128i SoughtBytes(__m128i bytes) {
+  const __m128i quotes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+  switch (kSought) {
+    case Sought::kForcing:
+      return ForcingBytes(bytes);
+    case Sought::kQuoteOrCr:
+      return _mm_or_si128(quotes, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+    case Sought::kQuote:
+      return quotes;
+  }
+  return quotes;
+}
+#endif
+
+// Copies `n` bytes from `src` to `dst` and says whether any of them is
+// sought. Writes 16 zero bytes after `dst + n` and reads them.
+template <Sought kSought>
+bool CopyAndCheck(const char* src, size_t n, char* dst) {
+  CopyShort(dst, src, n);
+#if TRELLISK_CSV_SSE2
+  std::memset(dst + n, 0, 16);  // no stale byte takes part in the scan
+  __m128i found = _mm_setzero_si128();
+  for (size_t i = 0; i < n; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    found = _mm_or_si128(found, SoughtBytes<kSought>(bytes));
+  }
+  return _mm_movemask_epi8(found) != 0;
+#else
+  bool found = false;
+  for (size_t i = 0; i < n; ++i) found |= IsSought<kSought>(static_cast<unsigned char>(dst[i]));
+  return found;
 #endif
 }
 
@@ -208,8 +176,8 @@ void MarkQuoteBytes(char* p, size_t n, QuoteBytes* marks) {
   std::memset(p + n, 0, 16);
   for (size_t i = 0; i < n; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const auto forcing = static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(ForcingBytes(bytes), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))))));
+    const auto forcing =
+        static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(ForcingBytes(bytes))));
     // A signed compare: below 0x21 takes in every byte from 0x80 as well.
     const auto special = static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
         _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x21)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))))));
@@ -266,7 +234,7 @@ Error Writer::Write(const Row& row) {
   const std::string_view joined = row.Joined(0, row.size());
   if (row.plain() && joined.size() < kBufferSize - used_) {
     char* const dst = buffer_ + used_;
-    if (!CopyAndFindQuote</*kCrToo=*/true>(joined.data(), joined.size(), dst)) {
+    if (!CopyAndCheck<Sought::kQuoteOrCr>(joined.data(), joined.size(), dst)) {
       dst[joined.size()] = '\n';
       used_ += joined.size() + 1;
       return failure_;
@@ -346,7 +314,7 @@ void Writer::WriteCells(const Row& row, size_t first, size_t last) {
   // for quotes: they go as they are joined unless a quote or CR is in them.
   const std::string_view joined = row.Joined(first, last);
   if (row.plain() && joined.size() <= kBufferSize - used_ &&
-      !CopyAndFindQuote</*kCrToo=*/true>(joined.data(), joined.size(), buffer_ + used_)) {
+      !CopyAndCheck<Sought::kQuoteOrCr>(joined.data(), joined.size(), buffer_ + used_)) {
     used_ += joined.size();
     return;
   }
@@ -374,7 +342,7 @@ Error Writer::Flush() {
   // A cell that opens with a quote holds one, so it is quoted for certain.
   // Otherwise the copy is kept unless the cell must be quoted after all.
   if (cell.front() != '"' && !StartForcesQuotes(cell) &&
-      !CopyAndCheckInPlace(cell.data(), n, out)) {
+      !CopyAndCheck<Sought::kForcing>(cell.data(), n, out)) {
     return out + n;
   }
   return PutQuoted(out, cell);
@@ -390,7 +358,7 @@ inline char* Writer::PutQuoted(char* out, std::string_view cell) {
     *out++ = '"';
     cell.remove_prefix(1);
   }
-  if (!CopyAndFindQuote</*kCrToo=*/false>(cell.data(), cell.size(), out)) {
+  if (!CopyAndCheck<Sought::kQuote>(cell.data(), cell.size(), out)) {
     out += cell.size();
     *out++ = '"';
     return out;
@@ -421,7 +389,7 @@ void Writer::AppendCell(std::string_view cell) {
   if (cell.front() != '"' && !StartForcesQuotes(cell)) {
     if (n <= kBufferSize - used_) {
       // The copy is dropped if the cell must be quoted after all.
-      if (!CopyAndCheckInPlace(cell.data(), n, buffer_ + used_)) {
+      if (!CopyAndCheck<Sought::kForcing>(cell.data(), n, buffer_ + used_)) {
         used_ += n;
         return;
       }
