@@ -106,9 +106,17 @@ void PivotQuestionnaire(platform::Env& env, const HeaderDetection& detection, cs
     }
   }
 
-  const std::optional<size_t> record_id_position = position_of("record_id");
-  const std::optional<size_t> visit_date_position = position_of("visit_date");
-  const std::optional<size_t> patient_sex_position = position_of("patient_sex");
+  // The fixed cells stand in the header's own columns, also where a question
+  // bears the same name: that column is the question's, for its answers.
+  const auto header_position_of = [&](std::string_view name) -> std::optional<size_t> {
+    for (size_t i = header_width; i-- > 0;) {
+      if (names[i] == name) return i;
+    }
+    return std::nullopt;
+  };
+  const std::optional<size_t> record_id_position = header_position_of("record_id");
+  const std::optional<size_t> visit_date_position = header_position_of("visit_date");
+  const std::optional<size_t> patient_sex_position = header_position_of("patient_sex");
   // answered[p] == e: encounter e's latest answer at p is already in place.
   std::vector<size_t> answered(width, SIZE_MAX);
   for (size_t e = 0; e < encounters.size(); ++e) {

@@ -153,9 +153,12 @@ TEST(ConvertFile, PivotsQuestionnaires) {
        "p1\np2\np3\np4\np5\np6\np7\np8\np9\np10\nvisit_date,question_name,option\n"
        "D1,Q1,a\nD2,Q1,c\nD1,Q2,b\n",
        kEmptyMap, "visit_date,question_name,option,Q1,Q2\nD1,,,a,b\nD2,,,c,\n"},
-      {"question named like a header column takes that name's last position",
-       "record_id,visit_date,question_name,option\nP1,D1,visit_date,x\nP1,D1,Q2,y\n", kEmptyMap,
-       "record_id,visit_date,question_name,option,visit_date,Q2\nP1,,,,x,y\n"},
+      {"question named like a header column: answers under the question, fixed cells kept",
+       "record_id,visit_date,question_name,option\nP1,D1,visit_date,x\nP1,D1,Q2,y\n"
+       "P2,D2,record_id,z\n",
+       kEmptyMap,
+       "record_id,visit_date,question_name,option,visit_date,Q2,record_id\nP1,D1,,,x,y,\n"
+       "P2,D2,,,,,z\n"},
       {"preamble marks the mode; answers go to the empty question",
        "Question_Name\nrecord_id,visit_date,option\nP1,D1,yes\n", kEmptyMap,
        "record_id,visit_date,option,\nP1,D1,,yes\n"},
