@@ -289,8 +289,9 @@ class WindowsEnv final : public Env {
   Error ListDirectory(const Path& dir, std::vector<std::string>* names) override {
     names->clear();
     const std::wstring native = NativePath(dir);
+    const std::wstring pattern = native + L"\\*";
     WIN32_FIND_DATAW data;
-    FindHandle find(::FindFirstFileW((native + L"\\*").c_str(), &data));
+    FindHandle find(::FindFirstFileW(pattern.c_str(), &data));
     if (!find.valid()) {
       const DWORD code = ::GetLastError();
       // Only a directory without even "." and ".." (a drive's root) finds
@@ -310,15 +311,19 @@ class WindowsEnv final : public Env {
   }
 
   Error OpenInput(const Path& path, std::unique_ptr<InputFile>* file) override {
-    // Others may keep the file open for writing (a spreadsheet showing it):
-    // it is still read, and only its move to the archive fails. The backup
-    // flag lets an entry that is a directory open as well.
+    // Others may keep the file open for writing or renaming (a spreadsheet
+    // showing it, a sync tool): it is still read, and only its move to the
+    // archive fails. The backup flag lets an entry that is a directory open
+    // as well.
+    const std::wstring native = NativePath(path);
     const HANDLE handle = ::CreateFileW(
-        NativePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-        OPEN_EXISTING,
+        native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING,
         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-      return SystemError("open", path.Display(), ::GetLastError());
+      // Taken before anything else runs that might set it anew.
+      const DWORD code = ::GetLastError();
+      return SystemError("open", path.Display(), code);
     }
     BY_HANDLE_FILE_INFORMATION info;
     const bool is_directory = ::GetFileInformationByHandle(handle, &info) &&
@@ -328,10 +333,12 @@ class WindowsEnv final : public Env {
   }
 
   Error CreateOutput(const Path& path, std::unique_ptr<OutputFile>* file) override {
-    const HANDLE handle = ::CreateFileW(NativePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                        nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring native = NativePath(path);
+    const HANDLE handle = ::CreateFileW(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-      return SystemError("create", path.Display(), ::GetLastError());
+      const DWORD code = ::GetLastError();
+      return SystemError("create", path.Display(), code);
     }
     *file = std::make_unique<WindowsOutputFile>(handle, path.Display());
     return Error();
@@ -339,9 +346,11 @@ class WindowsEnv final : public Env {
 
   Error Rename(const Path& from, const Path& to) override {
     // No MOVEFILE_COPY_ALLOWED: a move stays on its volume.
-    if (!::MoveFileExW(NativePath(from).c_str(), NativePath(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING)) {
-      return SystemError("rename", from.Display() + " " + to.Display(), ::GetLastError());
+    const std::wstring native_from = NativePath(from);
+    const std::wstring native_to = NativePath(to);
+    if (!::MoveFileExW(native_from.c_str(), native_to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      const DWORD code = ::GetLastError();
+      return SystemError("rename", from.Display() + " " + to.Display(), code);
     }
     return Error();
   }
