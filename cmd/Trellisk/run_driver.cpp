@@ -38,7 +38,8 @@ void ConvertEntry(platform::Env& env, const std::string& file, const std::string
                   const std::optional<configparser::TextMap>& questionnaireColumnMaps) {
   const platform::Path fileLocation{std::string(FilesDirname), file};
   std::unique_ptr<platform::InputFile> csvFile;
-  FatalErr(env, env.OpenInput(fileLocation, &csvFile));
+  // A sub-directory among the entries converts as an empty table.
+  FatalErr(env, env.OpenInput(fileLocation, platform::DirectoryInput::kReadsEmpty, &csvFile));
   std::unique_ptr<platform::OutputFile> outgoingFile;
   FatalErr(env, env.CreateOutput(OutputPath(file, timestamp), &outgoingFile));
 

@@ -203,7 +203,7 @@ void CompleteRequestHeaders(ConfigFile* config) {
 // is returned; the file is closed in any case once open.
 Error ReadWholeFile(platform::Env& env, const platform::Path& path, std::string* content) {
   std::unique_ptr<platform::InputFile> file;
-  Error result = env.OpenInput(path, &file);
+  Error result = env.OpenInput(path, platform::DirectoryInput::kFailsToRead, &file);
   if (result.present()) return result;
   constexpr size_t kChunk = 64 * 1024;
   const std::unique_ptr<char[]> buffer(new char[kChunk]);

@@ -24,14 +24,19 @@ struct Path {
   std::string Display() const;
 };
 
+// What reading an input that turns out to be a directory gives.
+enum class DirectoryInput {
+  kReadsEmpty,   // an empty file: an entry of the input directory converts
+  kFailsToRead,  // the platform's own read error, as for any unreadable file
+};
+
 // A file open for reading. Failures carry "read <path>: <description>".
 class InputFile {
  public:
   virtual ~InputFile() = default;
 
   // Reads up to `n` bytes into `dst` and stores the count in `*got`. A count
-  // of 0 without an error is the end of input. An entry that is a directory
-  // reads as an empty file.
+  // of 0 without an error is the end of input.
   virtual Error Read(char* dst, size_t n, size_t* got) = 0;
   // Positions the file at offset 0.
   virtual Error Rewind() = 0;
@@ -72,8 +77,10 @@ class Env {
   // "..". Fails with "open <dir>: ..." when the directory cannot be opened
   // and "list <dir>: ..." when reading its entries fails.
   virtual Error ListDirectory(const Path& dir, std::vector<std::string>* names) = 0;
-  // Opens an existing entry for reading ("open <path>: ...").
-  virtual Error OpenInput(const Path& path, std::unique_ptr<InputFile>* file) = 0;
+  // Opens an existing entry for reading ("open <path>: ..."). `directory`
+  // says what reading it gives when it is a directory.
+  virtual Error OpenInput(const Path& path, DirectoryInput directory,
+                          std::unique_ptr<InputFile>* file) = 0;
   // Creates `path` for writing, emptying an existing file ("create <path>: ...").
   virtual Error CreateOutput(const Path& path, std::unique_ptr<OutputFile>* file) = 0;
   // Moves `from` to `to`, replacing an existing `to`

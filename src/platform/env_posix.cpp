@@ -140,7 +140,8 @@ class PosixEnv final : public Env {
     return Error();
   }
 
-  Error OpenInput(const Path& path, std::unique_ptr<InputFile>* file) override {
+  Error OpenInput(const Path& path, DirectoryInput directory,
+                  std::unique_ptr<InputFile>* file) override {
     int fd;
     // Non-blocking, so that a FIFO among the entries can never stall the
     // run: its open does not wait for a writer, and a read with no data
@@ -149,8 +150,10 @@ class PosixEnv final : public Env {
       fd = ::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return PosixError("open", path.Display(), errno);
+    // Otherwise a directory's read fails on its own (EISDIR).
     struct stat st;
-    const bool is_directory = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    const bool is_directory =
+        directory == DirectoryInput::kReadsEmpty && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
     *file = std::make_unique<PosixInputFile>(fd, path.Display(), is_directory);
     return Error();
   }

@@ -310,7 +310,8 @@ class WindowsEnv final : public Env {
     return Error();
   }
 
-  Error OpenInput(const Path& path, std::unique_ptr<InputFile>* file) override {
+  Error OpenInput(const Path& path, DirectoryInput directory,
+                  std::unique_ptr<InputFile>* file) override {
     // Others may keep the file open for writing or renaming (a spreadsheet
     // showing it, a sync tool): it is still read, and only its move to the
     // archive fails. The backup flag lets an entry that is a directory open
@@ -326,7 +327,8 @@ class WindowsEnv final : public Env {
       return SystemError("open", path.Display(), code);
     }
     BY_HANDLE_FILE_INFORMATION info;
-    const bool is_directory = ::GetFileInformationByHandle(handle, &info) &&
+    const bool is_directory = directory == DirectoryInput::kReadsEmpty &&
+                              ::GetFileInformationByHandle(handle, &info) &&
                               (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     *file = std::make_unique<WindowsInputFile>(handle, path.Display(), is_directory);
     return Error();

@@ -314,9 +314,10 @@ class ChunkedEnv : public testing::FakeEnv {
  public:
   ChunkedEnv(size_t max_chunk, size_t fail_at) : max_chunk_(max_chunk), fail_at_(fail_at) {}
 
-  Error OpenInput(const platform::Path& path, std::unique_ptr<platform::InputFile>* file) override {
+  Error OpenInput(const platform::Path& path, platform::DirectoryInput directory,
+                  std::unique_ptr<platform::InputFile>* file) override {
     std::unique_ptr<platform::InputFile> inner;
-    Error err = FakeEnv::OpenInput(path, &inner);
+    Error err = FakeEnv::OpenInput(path, directory, &inner);
     if (err.present()) return err;
     *file = std::make_unique<testing::MemoryInputFile>(files[path.dir][path.name], max_chunk_,
                                                        fail_at_);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
@@ -147,6 +148,20 @@ const SetupFailureCase kSetupFailures[] = {
 };
 
 void PrintTo(const SetupFailureCase& c, std::ostream* os) { *os << c.name; }
+
+// Unlike an entry of the input directory, which converts as an empty table.
+TEST(Run, ConfigThatIsADirectoryEndsTheRunWithTheReadError) {
+  Workspace ws;
+  ws.Remove("config.json");
+  std::filesystem::create_directory(ws.root() / "config.json");
+  ws.Put("outgoing_questionnaire/in.csv", "a\n");
+
+  const RunOutcome run = RunTrellisk(ws);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_THAT(run.err, FailsWith("read config.json: "));
+  EXPECT_EQ(ws.List("outgoing_questionnaire"), std::vector<std::string>{"in.csv"});
+}
 
 class SetupFailure : public TestWithParam<SetupFailureCase> {};
 

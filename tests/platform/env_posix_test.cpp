@@ -87,20 +87,26 @@ TEST_F(PosixEnvTest, BackslashInANameIsPartOfOneFileName) {
 TEST_F(PosixEnvTest, ReadRewindAndReadAgain) {
   Put("dir/in.csv", "hello, world");
   std::unique_ptr<InputFile> in;
-  ASSERT_FALSE(env_.OpenInput(Path{"dir", "in.csv"}, &in).present());
+  ASSERT_FALSE(env_.OpenInput(Path{"dir", "in.csv"}, DirectoryInput::kFailsToRead, &in).present());
   EXPECT_EQ(ReadAll(*in), "hello, world");
   ASSERT_FALSE(in->Rewind().present());
   EXPECT_EQ(ReadAll(*in), "hello, world");
   EXPECT_FALSE(in->Close().present());
 }
 
-TEST_F(PosixEnvTest, DirectoryOpensAndReadsAsEndOfInput) {
+TEST_F(PosixEnvTest, DirectoryOpensAndReadsAsEndOfInputOrFailsToRead) {
   fs::create_directory("dir/sub");
   std::unique_ptr<InputFile> in;
-  ASSERT_FALSE(env_.OpenInput(Path{"dir", "sub"}, &in).present());
+  ASSERT_FALSE(env_.OpenInput(Path{"dir", "sub"}, DirectoryInput::kReadsEmpty, &in).present());
   EXPECT_EQ(ReadAll(*in), "");
   EXPECT_FALSE(in->Rewind().present());
   EXPECT_FALSE(in->Close().present());
+
+  ASSERT_FALSE(env_.OpenInput(Path{"dir", "sub"}, DirectoryInput::kFailsToRead, &in).present());
+  char byte;
+  size_t got = 1;
+  EXPECT_EQ(in->Read(&byte, 1, &got).text(), "read dir\\sub: is a directory");
+  EXPECT_EQ(got, 0u);
 }
 
 TEST_F(PosixEnvTest, CreateEmptiesAndRenameReplaces) {
@@ -121,7 +127,7 @@ TEST_F(PosixEnvTest, FailuresNameOperationAndPathAsShown) {
   std::unique_ptr<InputFile> in;
   std::unique_ptr<OutputFile> out;
   std::vector<std::string> names;
-  EXPECT_EQ(env_.OpenInput(Path{"dir", "missing.csv"}, &in).text(),
+  EXPECT_EQ(env_.OpenInput(Path{"dir", "missing.csv"}, DirectoryInput::kReadsEmpty, &in).text(),
             "open dir\\missing.csv: no such file or directory");
   EXPECT_EQ(env_.CreateOutput(Path{"nodir", "x.csv"}, &out).text(),
             "create nodir\\x.csv: no such file or directory");
@@ -141,7 +147,8 @@ TEST_F(PosixEnvTest, WriteFailureNamesTheOutput) {
 TEST_F(PosixEnvTest, ReadFailureNamesTheInput) {
   // Reading a process's own memory at offset 0 fails with an I/O error.
   std::unique_ptr<InputFile> in;
-  ASSERT_FALSE(env_.OpenInput(Path{"/proc/self", "mem"}, &in).present());
+  ASSERT_FALSE(
+      env_.OpenInput(Path{"/proc/self", "mem"}, DirectoryInput::kFailsToRead, &in).present());
   char buf[16];
   size_t got;
   EXPECT_EQ(in->Read(buf, sizeof buf, &got).text(), "read /proc/self\\mem: input/output error");

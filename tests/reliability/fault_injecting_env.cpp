@@ -146,12 +146,12 @@ Error FaultInjectingEnv::ListDirectory(const platform::Path& dir, std::vector<st
   return base_->ListDirectory(dir, names);
 }
 
-Error FaultInjectingEnv::OpenInput(const platform::Path& path,
+Error FaultInjectingEnv::OpenInput(const platform::Path& path, platform::DirectoryInput directory,
                                    std::unique_ptr<platform::InputFile>* file) {
   const Call& call = Enter(Call::Of(CallKind::kOpen, path));
   if (call.failed) return Error::Of(FaultText(call));
   std::unique_ptr<platform::InputFile> opened;
-  Error error = base_->OpenInput(path, &opened);
+  Error error = base_->OpenInput(path, directory, &opened);
   if (!error.present()) *file = std::make_unique<FaultInput>(this, std::move(opened), path);
   return error;
 }

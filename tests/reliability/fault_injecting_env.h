@@ -80,7 +80,8 @@ class FaultInjectingEnv : public platform::Env {
   static std::string FaultText(const Call& call);
 
   Error ListDirectory(const platform::Path& dir, std::vector<std::string>* names) override;
-  Error OpenInput(const platform::Path& path, std::unique_ptr<platform::InputFile>* file) override;
+  Error OpenInput(const platform::Path& path, platform::DirectoryInput directory,
+                  std::unique_ptr<platform::InputFile>* file) override;
   Error CreateOutput(const platform::Path& path,
                      std::unique_ptr<platform::OutputFile>* file) override;
   Error Rename(const platform::Path& from, const platform::Path& to) override;

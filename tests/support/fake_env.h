@@ -47,7 +47,8 @@ class FakeEnv : public platform::Env {
     return Error();
   }
 
-  Error OpenInput(const platform::Path& path, std::unique_ptr<platform::InputFile>* file) override;
+  Error OpenInput(const platform::Path& path, platform::DirectoryInput directory,
+                  std::unique_ptr<platform::InputFile>* file) override;
   Error CreateOutput(const platform::Path& path,
                      std::unique_ptr<platform::OutputFile>* file) override;
 
@@ -90,7 +91,7 @@ class FakeOutput : public platform::OutputFile {
 
 }  // namespace internal
 
-inline Error FakeEnv::OpenInput(const platform::Path& path,
+inline Error FakeEnv::OpenInput(const platform::Path& path, platform::DirectoryInput,
                                 std::unique_ptr<platform::InputFile>* file) {
   auto& dir = files[path.dir];
   const auto it = dir.find(path.name);
