@@ -150,7 +150,7 @@ class PosixEnv final : public Env {
       fd = ::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return PosixError("open", path.Display(), errno);
-    // Otherwise a directory's read fails on its own (EISDIR).
+    // A directory not asked to read as empty fails at its first read (EISDIR).
     struct stat st;
     const bool is_directory =
         directory == DirectoryInput::kReadsEmpty && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
