@@ -106,17 +106,18 @@ void PivotQuestionnaire(platform::Env& env, const HeaderDetection& detection, cs
     }
   }
 
-  // The fixed cells stand in the header's own columns, also where a question
-  // bears the same name: that column is the question's, for its answers.
-  const auto header_position_of = [&](std::string_view name) -> std::optional<size_t> {
-    for (size_t i = header_width; i-- > 0;) {
-      if (names[i] == name) return i;
+  // The fixed cells stand in the header's own columns (the rightmost one of
+  // a name), also where a question bears the same name: that column is the
+  // question's, for its answers.
+  const auto in_header = [&](const std::vector<size_t>& positions) -> std::optional<size_t> {
+    for (const size_t p : positions) {
+      if (p < header_width) return p;
     }
     return std::nullopt;
   };
-  const std::optional<size_t> record_id_position = header_position_of("record_id");
-  const std::optional<size_t> visit_date_position = header_position_of("visit_date");
-  const std::optional<size_t> patient_sex_position = header_position_of("patient_sex");
+  const std::optional<size_t> record_id_position = in_header(record_id_cells);
+  const std::optional<size_t> visit_date_position = in_header(visit_date_cells);
+  const std::optional<size_t> patient_sex_position = in_header(patient_sex_cells);
   // answered[p] == e: encounter e's latest answer at p is already in place.
   std::vector<size_t> answered(width, SIZE_MAX);
   for (size_t e = 0; e < encounters.size(); ++e) {
