@@ -120,6 +120,9 @@ class PosixEnv final : public Env {
     // A console whose reader has gone (a closed pipe) must not kill the run
     // halfway: writes to it fail with EPIPE instead, and are ignored.
     ::signal(SIGPIPE, SIG_IGN);
+    // Likewise a file-size limit (ulimit -f): the write fails with EFBIG and
+    // the run ends through FatalErr with its log line, not silently.
+    ::signal(SIGXFSZ, SIG_IGN);
   }
 
   Error ListDirectory(const Path& dir, std::vector<std::string>* names) override {

@@ -139,6 +139,9 @@ TEST_P(FullDisk, EndsTheRunAndKeepsTheInput) {
     }
   } else {
     options.file_size_limit = kLimit;
+    // Windows has no such signal; Wine, standing in for it, would die of it.
+    // There the limit serves only as a disk that fills up.
+    options.ignore_file_size_signal = UnderWine();
   }
 
   const RunOutcome run = RunTrellisk(ws, options);

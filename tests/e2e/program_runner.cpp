@@ -58,7 +58,9 @@ RunOutcome RunProgram(const std::vector<std::string>& command, const std::string
     ::dup2(out, 1);
     ::dup2(err, 2);
     if (options.file_size_limit > 0) {
-      ::signal(SIGXFSZ, SIG_IGN);
+      // By default the signal's default action, as a shell gives it: the
+      // program itself must keep it from killing the run.
+      ::signal(SIGXFSZ, options.ignore_file_size_signal ? SIG_IGN : SIG_DFL);
       const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
                          static_cast<rlim_t>(options.file_size_limit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);

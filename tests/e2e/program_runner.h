@@ -15,8 +15,10 @@ struct RunOutcome {
 struct RunOptions {
   std::string stdin_bytes;
   // Largest file the program may write (RLIMIT_FSIZE), 0 for no limit.
-  // SIGXFSZ is ignored, so an oversized write fails with EFBIG instead.
+  // SIGXFSZ keeps its default action, which kills a program that does not
+  // ignore it, unless `ignore_file_size_signal` is set.
   long long file_size_limit = 0;
+  bool ignore_file_size_signal = false;
   // Standard input is a pipe that stays open until the program ends, so
   // only the program's own limits can end its read.
   bool hold_stdin_open = false;
