@@ -6,6 +6,7 @@
 
 #include "configparser/config_file.h"
 #include "convert/convert_file.h"
+#include "loghelper/close_prompt.h"
 #include "loghelper/fatal.h"
 
 namespace trellisk {
@@ -78,8 +79,7 @@ void Run(platform::Env& env) {
     ConvertEntry(env, file, timestamp, questionnaireColumnMaps);
   }
 
-  env.WriteStdout("Press Enter to close this window . . .");
-  env.ReadStdinLine();
+  loghelper::PromptToClose(env);
 }
 
 }  // namespace trellisk

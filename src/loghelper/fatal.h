@@ -11,7 +11,10 @@ namespace trellisk::loghelper {
 
 // Returns at once when `err` is absent. Otherwise writes one log line
 // ("YYYY/MM/DD hh:mm:ss <text>", local time now) to standard error in one
-// write and ends the process with status 1, running no clean-up.
+// write and ends the process with status 1, running no clean-up. In a
+// console window that closes with the process (a program started by a
+// double-click) it first prompts and waits for Enter, so that the line can
+// be read.
 void FatalErr(platform::Env& env, const Error& err);
 
 // True when `err` is present.

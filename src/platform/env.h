@@ -94,6 +94,11 @@ class Env {
   // Reads and discards one line of standard input: up to and including a
   // line feed, up to the end of input, or 65,536 bytes without a line feed.
   virtual void ReadStdinLine() = 0;
+  // True when the process runs in a console window that closes as soon as
+  // the process ends, with the user reading standard error and answering on
+  // standard input in it (see ConsoleClosesWithProcess). Always false on
+  // POSIX, where a terminal outlives the programs it runs.
+  virtual bool ConsoleClosesWithProcess() = 0;
 
   virtual LocalTime Now() = 0;
 

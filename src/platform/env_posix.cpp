@@ -196,6 +196,8 @@ class PosixEnv final : public Env {
     }
   }
 
+  bool ConsoleClosesWithProcess() override { return false; }
+
   LocalTime Now() override {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/console_window.h"
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/utf16.h"
@@ -375,6 +376,16 @@ class WindowsEnv final : public Env {
     } else {
       ReadByteLine(input);
     }
+  }
+
+  bool ConsoleClosesWithProcess() override {
+    ConsoleFacts facts;
+    DWORD ids[2];
+    facts.attached_processes = ::GetConsoleProcessList(ids, 2);
+    DWORD mode = 0;
+    facts.stdin_is_console = IsConsole(::GetStdHandle(STD_INPUT_HANDLE), &mode);
+    facts.stderr_is_console = IsConsole(::GetStdHandle(STD_ERROR_HANDLE), &mode);
+    return platform::ConsoleClosesWithProcess(facts);
   }
 
   LocalTime Now() override {

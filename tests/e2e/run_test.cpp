@@ -173,8 +173,13 @@ TEST_P(SetupFailure, EndsTheRunWithOneLogLine) {
   if (!c.remove || std::string(c.remove) != "outgoing_questionnaire") {
     ws.Put("outgoing_questionnaire/in.csv", "a\n");
   }
+  // Standard input is a pipe that stays open: a run that waited for Enter
+  // after its log line would never end. Only a console window of its own,
+  // which closes with the program, is worth the wait.
+  RunOptions options;
+  options.hold_stdin_open = true;
 
-  const RunOutcome run = RunTrellisk(ws);
+  const RunOutcome run = RunTrellisk(ws, options);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   if (c.exact) {

@@ -37,15 +37,21 @@ TEST(FatalErr, AbsentErrorReturnsSilently) {
 }
 
 TEST(FatalErr, PresentErrorLogsOnceAndExitsWithStatusOne) {
-  FakeEnv env;
-  try {
-    FatalErr(env, Error::Of("EOF"));
-    FAIL() << "FatalErr returned";
-  } catch (const ExitCalled& exit) {
-    EXPECT_EQ(exit.status, 1);
+  // In a console window that closes with the process the line must stay
+  // readable: the prompt and one line read come before the exit.
+  for (const bool closes : {false, true}) {
+    FakeEnv env;
+    env.console_closes_with_process = closes;
+    try {
+      FatalErr(env, Error::Of("EOF"));
+      FAIL() << "FatalErr returned";
+    } catch (const ExitCalled& exit) {
+      EXPECT_EQ(exit.status, 1);
+    }
+    EXPECT_EQ(env.err, "2021/03/09 14:03:05 EOF\n");
+    EXPECT_EQ(env.out, closes ? "Press Enter to close this window . . ." : "") << closes;
+    EXPECT_EQ(env.stdin_reads, closes ? 1 : 0) << closes;
   }
-  EXPECT_EQ(env.err, "2021/03/09 14:03:05 EOF\n");
-  EXPECT_EQ(env.out, "");
   EXPECT_TRUE(IsErr(Error::Of("")));
 }
 

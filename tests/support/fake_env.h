@@ -32,6 +32,7 @@ class FakeEnv : public platform::Env {
   std::string out;  // standard output
   std::string err;  // standard error
   int stdin_reads = 0;
+  bool console_closes_with_process = false;
   platform::LocalTime now{2021, 3, 9, 14, 3, 5};
 
   void AddFile(const std::string& dir, const std::string& name, std::string content) {
@@ -68,6 +69,7 @@ class FakeEnv : public platform::Env {
   void WriteStdout(std::string_view text) override { out.append(text); }
   void WriteStderr(std::string_view text) override { err.append(text); }
   void ReadStdinLine() override { ++stdin_reads; }
+  bool ConsoleClosesWithProcess() override { return console_closes_with_process; }
   platform::LocalTime Now() override { return now; }
   [[noreturn]] void Exit(int status) override { throw ExitCalled{status}; }
 };
