@@ -44,7 +44,8 @@ void ConvertEntry(platform::Env& env, const std::string& file, const std::string
   std::unique_ptr<platform::OutputFile> outgoingFile;
   FatalErr(env, env.CreateOutput(OutputPath(file, timestamp), &outgoingFile));
 
-  convert::ConvertFile(env, *csvFile, *outgoingFile, questionnaireColumnMaps);
+  const convert::ConvertReport report =
+      convert::ConvertFile(env, *csvFile, *outgoingFile, questionnaireColumnMaps);
 
   // A failed close of the output may mean lost rows: the input must then
   // stay where it is. Closing the input cannot lose anything.
@@ -59,6 +60,14 @@ void ConvertEntry(platform::Env& env, const std::string& file, const std::string
     line.assign("NOTICE: \"")
         .append(file)
         .append("\" could not be moved to the archive directory because it is currently open.\n");
+    env.WriteStdout(line);
+  }
+  if (report.rowsDroppedWithoutRecordId) {
+    line.assign("NOTICE: \"")
+        .append(file)
+        .append(
+            "\" has no record_id column in its first 10 rows; those rows are not in its "
+            "output.\n");
     env.WriteStdout(line);
   }
   env.WriteStdout("\n");

@@ -9,9 +9,9 @@
 
 namespace trellisk::convert {
 
-void ConvertFile(platform::Env& env, platform::InputFile& csvFile,
-                 platform::OutputFile& outgoingFile,
-                 const std::optional<configparser::TextMap>& questionnaireColumnMaps) {
+ConvertReport ConvertFile(platform::Env& env, platform::InputFile& csvFile,
+                          platform::OutputFile& outgoingFile,
+                          const std::optional<configparser::TextMap>& questionnaireColumnMaps) {
   csv::Reader reader(&csvFile);
   csv::Writer writer(&outgoingFile);
   const HeaderDetection detection = DetectHeader(env, reader, questionnaireColumnMaps);
@@ -23,6 +23,12 @@ void ConvertFile(platform::Env& env, platform::InputFile& csvFile,
   } else {
     CopyRows(env, detection, reader, writer);
   }
+  // The search's last read returned the header (or met the end of input);
+  // the reads before it returned rows that no mode writes. None of them
+  // counts when the column map is absent, as nothing was read.
+  ConvertReport report;
+  report.rowsDroppedWithoutRecordId = !detection.patientIdExists && detection.rowWithHeader > 1;
+  return report;
 }
 
 }  // namespace trellisk::convert

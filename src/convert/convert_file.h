@@ -8,15 +8,23 @@
 
 namespace trellisk::convert {
 
+// What the user is told about a converted file beyond its success line.
+struct ConvertReport {
+  // The header search found no record_id column, so the rows it read before
+  // the header reach no output: the first 10 rows of a longer file, every
+  // row of a shorter one.
+  bool rowsDroppedWithoutRecordId = false;
+};
+
 // Converts one input file into one output file: finds the header row, then
 // pivots a questionnaire answer list, folds a transaction list or copies any
 // other table. Both files are left open for the caller to close. A read
 // failure of the input (other than its end), a failed rewind and a failed
 // write or flush of the output end the process through FatalErr with the
 // failing operation's own text; rows flushed before stay in the output.
-void ConvertFile(platform::Env& env, platform::InputFile& csvFile,
-                 platform::OutputFile& outgoingFile,
-                 const std::optional<configparser::TextMap>& questionnaireColumnMaps);
+ConvertReport ConvertFile(platform::Env& env, platform::InputFile& csvFile,
+                          platform::OutputFile& outgoingFile,
+                          const std::optional<configparser::TextMap>& questionnaireColumnMaps);
 
 }  // namespace trellisk::convert
 

@@ -178,5 +178,32 @@ TEST(ConvertFile, PivotsQuestionnaires) {
   ExpectConversions(cases, std::size(cases));
 }
 
+TEST(ConvertFile, ReportsRowsLeftOutForWantOfARecordId) {
+  const std::string ten_rows = "p1\np2\np3\np4\np5\np6\np7\np8\np9\np10\n";
+  struct ReportCase {
+    const char* name;
+    std::string input;
+    std::optional<TextMap> column_map;
+    bool dropped;
+  };
+  const ReportCase cases[] = {
+      {"record_id in the first row", "record_id,x\n1,2\n", kEmptyMap, false},
+      {"record_id in the 10th row", "p1\np2\np3\np4\np5\np6\np7\np8\np9\nrecord_id\n1\n", kEmptyMap,
+       false},
+      {"none in 10 rows: the 11th is the header", ten_rows + "h\n1\n", kEmptyMap, true},
+      {"none in a short file: every row is gone", "a,b\nc,d\n", kEmptyMap, true},
+      {"a transaction list without one", "id,transaction_codes\n1,A\n", kEmptyMap, true},
+      {"empty file: nothing to leave out", "", kEmptyMap, false},
+      {"column map absent: every row is copied", ten_rows + "h\n", std::nullopt, false},
+  };
+  for (const ReportCase& c : cases) {
+    testing::FakeEnv env;
+    testing::MemoryInputFile input(c.input);
+    testing::MemoryOutputFile output;
+    const ConvertReport report = ConvertFile(env, input, output, c.column_map);
+    EXPECT_EQ(report.rowsDroppedWithoutRecordId, c.dropped) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace trellisk::convert

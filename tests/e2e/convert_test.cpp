@@ -16,6 +16,9 @@ struct ConvertCase {
   const char* config;
   const char* input;
   const char* output;
+  // No record_id column in the rows the header search read: the console
+  // says that those rows are left out.
+  bool rows_dropped = false;
 };
 
 void PrintTo(const ConvertCase& c, std::ostream* os) { *os << c.name; }
@@ -34,7 +37,7 @@ const ConvertCase kCases[] = {
     {"BlankHeaderCellBetweenNamesStays", kClinicMap, "record_id,,name\n1,2,3\n",
      "record_id,,name\n1,2,3\n"},
     {"NoHeaderWithinTheRowsGivesAnEmptyLine", "{\"questionnaireColumnMaps\": {}}", "a,b\nc,d\n",
-     "\n"},
+     "\n", true},
     {"EmptyFile", kClinicMap, "", "\n"},
 
     // Transaction-code folding.
@@ -77,8 +80,12 @@ TEST_P(Convert, WritesTheExpectedFileAndArchivesTheInput) {
   ws.Put("outgoing_questionnaire/in.csv", c.input);
   const RunOutcome run = RunTrellisk(ws);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out,
-            "\"in.csv\" processed successfully.\n\nPress Enter to close this window . . .");
+  const std::string notice =
+      c.rows_dropped ? "NOTICE: \"in.csv\" has no record_id column in its first 10 rows; those "
+                       "rows are not in its output.\n"
+                     : "";
+  EXPECT_EQ(run.out, "\"in.csv\" processed successfully.\n" + notice +
+                         "\nPress Enter to close this window . . .");
   const std::vector<std::string> outputs = ws.List("outgoing");
   ASSERT_EQ(outputs.size(), 1u);
   EXPECT_EQ(ws.Read("outgoing/" + outputs[0]), c.output);

@@ -43,6 +43,10 @@ std::string NoticeLine(const std::string& name) {
   return "NOTICE: \"" + name +
          "\" could not be moved to the archive directory because it is currently open.\n";
 }
+std::string NoRecordIdLine(const std::string& name) {
+  return "NOTICE: \"" + name +
+         "\" has no record_id column in its first 10 rows; those rows are not in its output.\n";
+}
 
 std::string Stamp() {
   const std::time_t now = std::time(nullptr);
@@ -111,15 +115,15 @@ TEST(Run, ConvertsArchivesAndReportsEveryEntryUnderOneStamp) {
 TEST(Run, MissingArchiveDirectoryKeepsInputsAndPrintsNotices) {
   Workspace ws;
   ws.Remove("archive");
-  ws.Put("outgoing_questionnaire/a.csv", "x\n");
+  // b.csv has no header: its notice comes after the one about the archive.
+  ws.Put("outgoing_questionnaire/a.csv", "record_id\nx\n");
   ws.Put("outgoing_questionnaire/b.csv", "y\n");
   const RunOutcome run = RunTrellisk(ws);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  const std::string first = run.out.substr(1, 5);
-  const std::string second = first == "a.csv" ? "b.csv" : "a.csv";
-  EXPECT_EQ(run.out, SuccessLine(first) + NoticeLine(first) + "\n" + SuccessLine(second) +
-                         NoticeLine(second) + "\n" + kPrompt);
+  const std::string a = SuccessLine("a.csv") + NoticeLine("a.csv") + "\n";
+  const std::string b = SuccessLine("b.csv") + NoticeLine("b.csv") + NoRecordIdLine("b.csv") + "\n";
+  EXPECT_EQ(run.out, (run.out.substr(1, 5) == "a.csv" ? a + b : b + a) + kPrompt);
   EXPECT_EQ(ws.List("outgoing_questionnaire"), (std::vector<std::string>{"a.csv", "b.csv"}));
   EXPECT_EQ(ws.List("outgoing").size(), 2u);
 }
