@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "../support/console_text.h"
 #include "harness.h"
 
 namespace trellisk::e2e {
 namespace {
+
+using testing::kPrompt;
+using testing::SuccessLine;
 
 struct ConvertCase {
   const char* name;
@@ -77,8 +81,7 @@ TEST_P(Convert, WritesTheExpectedFileAndArchivesTheInput) {
   ws.Put("outgoing_questionnaire/in.csv", c.input);
   const RunOutcome run = RunTrellisk(ws);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out,
-            "\"in.csv\" processed successfully.\n\nPress Enter to close this window . . .");
+  EXPECT_EQ(run.out, SuccessLine("in.csv") + "\n" + kPrompt);
   const std::vector<std::string> outputs = ws.List("outgoing");
   ASSERT_EQ(outputs.size(), 1u);
   EXPECT_EQ(ws.Read("outgoing/" + outputs[0]), c.output);
