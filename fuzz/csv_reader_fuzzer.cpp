@@ -16,6 +16,7 @@
 #include "fuzz_support.h"
 #include "platform/env.h"
 #include "support/memory_files.h"
+#include "support/row_cells.h"
 
 namespace trellisk::fuzz {
 namespace {
@@ -28,11 +29,7 @@ struct Record {
   friend bool operator==(const Record&, const Record&) = default;
 };
 
-std::vector<std::string> Cells(const csv::Row& row) {
-  std::vector<std::string> cells;
-  for (size_t i = 0; i < row.size(); ++i) cells.emplace_back(row[i]);
-  return cells;
-}
+using testing::Cells;
 
 // Reads records up to the end of input. Every record takes at least one
 // line, so more records than lines means the reader is not moving on.

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "configparser/json_string.h"
+#include "configparser/json_syntax.h"
 
 namespace trellisk::configparser {
 
@@ -25,10 +26,7 @@ std::string_view JsonKindName(JsonKind kind) {
 }
 
 void JsonReader::SkipWhiteSpace() {
-  while (!AtEnd() &&
-         (in_[pos_] == ' ' || in_[pos_] == '\t' || in_[pos_] == '\n' || in_[pos_] == '\r')) {
-    ++pos_;
-  }
+  while (!AtEnd() && IsJsonWhiteSpace(in_[pos_])) ++pos_;
 }
 
 JsonKind JsonReader::Peek() {
@@ -88,9 +86,7 @@ void JsonReader::SkipValue() {
   // A number or a literal: runs to the next delimiter.
   while (!AtEnd()) {
     const char b = in_[pos_];
-    if (b == ',' || b == '}' || b == ']' || b == ' ' || b == '\t' || b == '\n' || b == '\r') {
-      return;
-    }
+    if (b == ',' || b == '}' || b == ']' || IsJsonWhiteSpace(b)) return;
     ++pos_;
   }
 }

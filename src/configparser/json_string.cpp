@@ -8,6 +8,9 @@ namespace trellisk::configparser {
 namespace {
 
 using text::AppendUtf8;
+using text::CombineSurrogates;
+using text::IsHighSurrogate;
+using text::IsLowSurrogate;
 using text::kReplacementCharacter;
 
 unsigned char At(std::string_view s, size_t i) { return static_cast<unsigned char>(s[i]); }
@@ -30,9 +33,6 @@ int32_t UnicodeEscape(std::string_view s, size_t i) {
   }
   return unit;
 }
-
-bool IsHighSurrogate(int32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(int32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 // Resolves the escape at in[*pos] (its backslash) and moves past it.
 void AppendEscape(std::string_view in, size_t* pos, std::string* out) {
@@ -71,24 +71,23 @@ void AppendEscape(std::string_view in, size_t* pos, std::string* out) {
     return;
   }
   *pos += 6;
-  if (IsHighSurrogate(unit)) {
+  const auto code = static_cast<char32_t>(unit);
+  if (IsHighSurrogate(code)) {
     const int32_t low = UnicodeEscape(in, *pos);
-    if (IsLowSurrogate(low)) {
+    if (low >= 0 && IsLowSurrogate(static_cast<char32_t>(low))) {
       *pos += 6;
-      AppendUtf8(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
-                     (static_cast<char32_t>(low) - 0xDC00),
-                 out);
+      AppendUtf8(CombineSurrogates(code, static_cast<char32_t>(low)), out);
       return;
     }
     // An escape that follows is left to be decoded on its own.
     out->append(kReplacementCharacter);
     return;
   }
-  if (IsLowSurrogate(unit)) {
+  if (IsLowSurrogate(code)) {
     out->append(kReplacementCharacter);
     return;
   }
-  AppendUtf8(static_cast<char32_t>(unit), out);
+  AppendUtf8(code, out);
 }
 
 }  // namespace

@@ -202,11 +202,7 @@ class Checker {
   Failure Fail(Violation v) const { return Failure{v, *p_}; }
 
   void SkipWhiteSpace() {
-    while (p_ != end_) {
-      const unsigned char b = *p_;
-      if (b != ' ' && b != '\t' && b != '\n' && b != '\r') return;
-      ++p_;
-    }
+    while (p_ != end_ && IsJsonWhiteSpace(*p_)) ++p_;
   }
 
   // After a value: takes the comma that leads to the next value (and the key

@@ -27,6 +27,11 @@ namespace trellisk::configparser {
 // \x followed by two lower-case hex digits, such as '\x01'.
 Error CheckJsonSyntax(std::string_view content);
 
+// The white space JSON allows around values and tokens: blank, tab, LF, CR.
+inline bool IsJsonWhiteSpace(unsigned char b) {
+  return b == ' ' || b == '\t' || b == '\n' || b == '\r';
+}
+
 }  // namespace trellisk::configparser
 
 #endif  // TRELLISK_CONFIGPARSER_JSON_SYNTAX_H_

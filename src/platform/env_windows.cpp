@@ -22,9 +22,12 @@
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/utf16.h"
+#include "text/utf8.h"
 
 namespace trellisk::platform {
 namespace {
+
+using text::IsHighSurrogate;
 
 // The most one ReadFile or WriteFile call is asked to move. Far below the
 // DWORD limit: very large requests fail on some network file systems.
@@ -222,7 +225,7 @@ void WriteConsoleText(HANDLE console, std::string_view text, bool one_call) {
   std::wstring_view rest = wide;
   while (!rest.empty()) {
     size_t chunk = one_call ? rest.size() : std::min(rest.size(), kMaxConsoleChunk);
-    if (chunk < rest.size() && rest[chunk - 1] >= 0xD800 && rest[chunk - 1] <= 0xDBFF) --chunk;
+    if (chunk < rest.size() && IsHighSurrogate(rest[chunk - 1])) --chunk;
     DWORD written = 0;
     if (!::WriteConsoleW(console, rest.data(), static_cast<DWORD>(chunk), &written, nullptr) ||
         written == 0 || one_call) {

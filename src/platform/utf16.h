@@ -21,12 +21,12 @@ namespace trellisk::platform {
 // becomes one U+FFFD per maximal subpart (the longest start of a well-formed
 // sequence; a byte that starts none is a subpart of its own), so "\xE2\x82"
 // gives one U+FFFD and "\xC0\x80" two.
-std::u16string Utf8ToUtf16(std::string_view text);
+std::u16string Utf8ToUtf16(std::string_view utf8);
 
 // UTF-16 to UTF-8. A surrogate pair becomes one four-byte sequence; a
 // surrogate without its partner becomes the three-byte form of its own value.
 // Nothing is lost: Utf8ToUtf16(Utf16ToUtf8(s)) == s for every `s`.
-std::string Utf16ToUtf8(std::u16string_view text);
+std::string Utf16ToUtf8(std::u16string_view utf16);
 
 }  // namespace trellisk::platform
 

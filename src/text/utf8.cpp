@@ -3,41 +3,44 @@
 namespace trellisk::text {
 namespace {
 
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+// The sequence a lead byte starts: the continuation bytes that follow it,
+// and the range its first continuation byte must fall in, which rules out
+// overlong forms, values above U+10FFFF and, under Surrogates::kReject,
+// surrogates. No continuations: the byte starts no sequence.
+struct Lead {
+  size_t continuations;
+  unsigned char low;
+  unsigned char high;
+};
+
+Lead ClassifyLead(unsigned char lead, Surrogates surrogates) {
+  if (lead >= 0xC2 && lead <= 0xDF) return {1, 0x80, 0xBF};
+  if (lead == 0xE0) return {2, 0xA0, 0xBF};
+  if (lead == 0xED && surrogates == Surrogates::kReject) return {2, 0x80, 0x9F};
+  if (lead >= 0xE1 && lead <= 0xEF) return {2, 0x80, 0xBF};
+  if (lead == 0xF0) return {3, 0x90, 0xBF};
+  if (lead >= 0xF1 && lead <= 0xF3) return {3, 0x80, 0xBF};
+  if (lead == 0xF4) return {3, 0x80, 0x8F};
+  return {0, 0, 0};
+}
 
 }  // namespace
 
-size_t DecodeUtf8(std::string_view s, char32_t* c) {
-  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char b0 = b(0);
-  if (b0 < 0x80) {
-    *c = b0;
-    return 1;
+Utf8Sequence DecodeUtf8Sequence(std::string_view s, Surrogates surrogates) {
+  const auto lead = static_cast<unsigned char>(s[0]);
+  if (lead < 0x80) return {true, lead, 1};
+  const Lead kind = ClassifyLead(lead, surrogates);
+  if (kind.continuations == 0) return {false, 0, 1};
+  char32_t c = lead & (0x3F >> kind.continuations);
+  for (size_t taken = 1; taken <= kind.continuations; ++taken) {
+    if (taken == s.size()) return {false, 0, taken};
+    const auto b = static_cast<unsigned char>(s[taken]);
+    const unsigned char low = taken == 1 ? kind.low : 0x80;
+    const unsigned char high = taken == 1 ? kind.high : 0xBF;
+    if (b < low || b > high) return {false, 0, taken};
+    c = c << 6 | (b & 0x3F);
   }
-  if (b0 < 0xC2) return 0;  // continuation byte, or overlong 2-byte lead
-  if (b0 < 0xE0) {
-    if (s.size() < 2 || !IsContinuation(b(1))) return 0;
-    *c = (char32_t{b0} & 0x1F) << 6 | (b(1) & 0x3F);
-    return 2;
-  }
-  // The second byte's range rules out overlongs, surrogates and values
-  // above U+10FFFF.
-  unsigned char lo = 0x80;
-  unsigned char hi = 0xBF;
-  if (b0 == 0xE0) lo = 0xA0;
-  if (b0 == 0xED) hi = 0x9F;
-  if (b0 == 0xF0) lo = 0x90;
-  if (b0 == 0xF4) hi = 0x8F;
-  if (b0 > 0xF4 || s.size() < 2 || b(1) < lo || b(1) > hi) return 0;
-  if (b0 < 0xF0) {
-    if (s.size() < 3 || !IsContinuation(b(2))) return 0;
-    *c = (char32_t{b0} & 0x0F) << 12 | char32_t{b(1) & 0x3Fu} << 6 | (b(2) & 0x3F);
-    return 3;
-  }
-  if (s.size() < 4 || !IsContinuation(b(2)) || !IsContinuation(b(3))) return 0;
-  *c = (char32_t{b0} & 0x07) << 18 | char32_t{b(1) & 0x3Fu} << 12 | char32_t{b(2) & 0x3Fu} << 6 |
-       (b(3) & 0x3F);
-  return 4;
+  return {true, c, kind.continuations + 1};
 }
 
 void AppendUtf8(char32_t c, std::string* out) {

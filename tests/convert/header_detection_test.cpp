@@ -9,6 +9,7 @@
 
 #include "../support/fake_env.h"
 #include "../support/memory_files.h"
+#include "../support/row_cells.h"
 #include "configparser/text_map.h"
 #include "csv/reader.h"
 #include "csv/row.h"
@@ -18,12 +19,6 @@ namespace {
 
 using configparser::TextMap;
 using Cells = std::vector<std::string>;
-
-Cells CellsOf(const csv::Row& row) {
-  Cells cells;
-  for (size_t i = 0; i < row.size(); ++i) cells.emplace_back(row[i]);
-  return cells;
-}
 
 struct Case {
   const char* name;
@@ -161,8 +156,8 @@ TEST(DetectHeader, FindsNormalisesAndClassifies) {
     testing::MemoryInputFile input(c.input);
     csv::Reader reader(&input);
     const HeaderDetection d = DetectHeader(env, reader, c.column_map);
-    EXPECT_EQ(CellsOf(d.headerRow), c.header_row) << c.name;
-    EXPECT_EQ(CellsOf(d.transformedHeaderRow), c.transformed_header_row) << c.name;
+    EXPECT_EQ(testing::Cells(d.headerRow), c.header_row) << c.name;
+    EXPECT_EQ(testing::Cells(d.transformedHeaderRow), c.transformed_header_row) << c.name;
     EXPECT_EQ(d.nonblankHeaderCount, c.nonblank_header_count) << c.name;
     EXPECT_EQ(d.rowWithHeader, c.row_with_header) << c.name;
     EXPECT_EQ(d.patientIdExists, c.patient_id_exists) << c.name;

@@ -6,10 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "../support/console_text.h"
 #include "harness.h"
 
 namespace trellisk::e2e {
 namespace {
+
+using testing::kPrompt;
+using testing::NoRecordIdLine;
+using testing::SuccessLine;
 
 struct ConvertCase {
   const char* name;
@@ -80,12 +85,8 @@ TEST_P(Convert, WritesTheExpectedFileAndArchivesTheInput) {
   ws.Put("outgoing_questionnaire/in.csv", c.input);
   const RunOutcome run = RunTrellisk(ws);
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::string notice =
-      c.rows_dropped ? "NOTICE: \"in.csv\" has no record_id column in its first 10 rows; those "
-                       "rows are not in its output.\n"
-                     : "";
-  EXPECT_EQ(run.out, "\"in.csv\" processed successfully.\n" + notice +
-                         "\nPress Enter to close this window . . .");
+  EXPECT_EQ(run.out, SuccessLine("in.csv") + (c.rows_dropped ? NoRecordIdLine("in.csv") : "") +
+                         "\n" + kPrompt);
   const std::vector<std::string> outputs = ws.List("outgoing");
   ASSERT_EQ(outputs.size(), 1u);
   EXPECT_EQ(ws.Read("outgoing/" + outputs[0]), c.output);

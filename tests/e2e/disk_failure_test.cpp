@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/console_text.h"
 #include "harness.h"
 
 namespace trellisk::e2e {
@@ -24,19 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kPrompt[] = "Press Enter to close this window . . .";
-
-// The error text of a fatal log line ("YYYY/MM/DD hh:mm:ss <text>\n").
-std::string FatalText(const std::string& err) {
-  static const std::regex kLine(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} ([^\n]*)\n$)");
-  std::smatch m;
-  if (!std::regex_match(err, m, kLine)) return "<not one fatal line: " + err + ">";
-  return m[1];
-}
-
-std::string SuccessLine(const std::string& name) {
-  return "\"" + name + "\" processed successfully.\n";
-}
+using testing::FatalText;
+using testing::kPrompt;
+using testing::NoticeLine;
+using testing::SuccessLine;
 
 // Checks the log line: its complete text on Linux; under Wine the system's
 // description is Windows' own wording, so only the part before it.
@@ -246,10 +238,7 @@ TEST(Disk, ReadOnlyArchiveDirectoryGivesTheNoticeAndKeepsTheInput) {
   const RunOutcome run = RunTrellisk(ws);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, SuccessLine("in.csv") +
-                         "NOTICE: \"in.csv\" could not be moved to the archive directory because "
-                         "it is currently open.\n\n" +
-                         kPrompt);
+  EXPECT_EQ(run.out, SuccessLine("in.csv") + NoticeLine("in.csv") + "\n" + kPrompt);
   EXPECT_EQ(ws.List("outgoing_questionnaire"), std::vector<std::string>{"in.csv"});
   const std::vector<std::string> outputs = ws.List("outgoing");
   ASSERT_EQ(outputs.size(), 1u);

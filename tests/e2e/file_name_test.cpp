@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "../support/console_text.h"
 #include "harness.h"
 
 namespace trellisk::e2e {
 namespace {
 
-constexpr char kPrompt[] = "Press Enter to close this window . . .";
+using testing::kPrompt;
+using testing::SuccessLine;
 
 // Runs the program over one input per name and checks every name's way
 // through: success line, output name and bytes, archive name and bytes.
@@ -33,7 +35,7 @@ void ExpectEachNameConvertedAsOneFile(const std::vector<std::string>& names) {
   // One success line and one empty line per entry, in listing order.
   std::multiset<std::string> lines;
   std::string expected_lines;
-  for (const std::string& name : names) lines.insert("\"" + name + "\" processed successfully.\n");
+  for (const std::string& name : names) lines.insert(SuccessLine(name));
   size_t pos = 0;
   for (size_t i = 0; i < names.size(); ++i) {
     const size_t end = run.out.find("\n\n", pos);

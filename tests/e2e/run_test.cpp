@@ -12,40 +12,23 @@
 #include <string>
 #include <vector>
 
+#include "../support/console_text.h"
 #include "harness.h"
 
 namespace trellisk::e2e {
 namespace {
 
+using testing::FatalText;
+using testing::kPrompt;
+using testing::NoRecordIdLine;
+using testing::NoticeLine;
+using testing::SuccessLine;
 using ::testing::TestWithParam;
-
-constexpr char kPrompt[] = "Press Enter to close this window . . .";
-
-// The error text of a fatal log line, after checking the line's form:
-// "YYYY/MM/DD hh:mm:ss <text>\n", one line.
-std::string FatalText(const std::string& err) {
-  static const std::regex kLine(R"(^(\d{4})/(\d{2})/(\d{2}) (\d{2}):(\d{2}):(\d{2}) ([^\n]*)\n$)");
-  std::smatch m;
-  if (!std::regex_match(err, m, kLine)) return "<not a fatal line: " + err + ">";
-  return m[7];
-}
 
 // The description a platform gives: one non-empty line of its own wording.
 MATCHER_P(FailsWith, prefix, "") {
   const std::string text = FatalText(arg);
   return text.rfind(prefix, 0) == 0 && text.size() > std::string(prefix).size();
-}
-
-std::string SuccessLine(const std::string& name) {
-  return "\"" + name + "\" processed successfully.\n";
-}
-std::string NoticeLine(const std::string& name) {
-  return "NOTICE: \"" + name +
-         "\" could not be moved to the archive directory because it is currently open.\n";
-}
-std::string NoRecordIdLine(const std::string& name) {
-  return "NOTICE: \"" + name +
-         "\" has no record_id column in its first 10 rows; those rows are not in its output.\n";
 }
 
 std::string Stamp() {

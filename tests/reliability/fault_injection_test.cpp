@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/console_text.h"
 #include "../support/fake_env.h"
 #include "fault_injecting_env.h"
 #include "run_driver.h"
@@ -20,10 +21,6 @@ namespace trellisk::testing {
 namespace {
 
 using Files = std::map<std::string, std::map<std::string, std::string>>;
-
-constexpr char kPrompt[] = "Press Enter to close this window . . .";
-// The log line's date and time under FakeEnv's standing clock.
-constexpr char kLogStamp[] = "2021/03/09 14:03:05 ";
 
 constexpr char kConfig[] = R"({"questionnaireColumnMaps": {
   "patient id": "record_id", "visit": "visit_date", "sex": "patient_sex",
@@ -87,14 +84,6 @@ Outcome RunOnce(std::optional<FaultPlan> plan, size_t call_limit) {
   outcome.files = NonEmpty(base.files);
   outcome.calls = env.calls();
   return outcome;
-}
-
-std::string SuccessLine(const std::string& name) {
-  return "\"" + name + "\" processed successfully.\n";
-}
-std::string NoticeLine(const std::string& name) {
-  return "NOTICE: \"" + name +
-         "\" could not be moved to the archive directory because it is currently open.\n";
 }
 
 bool Fails(const FaultPlan& plan, CallKind kind, int n) {
