@@ -34,7 +34,6 @@ void ExpectEachNameConvertedAsOneFile(const std::vector<std::string>& names) {
 
   // One success line and one empty line per entry, in listing order.
   std::multiset<std::string> lines;
-  std::string expected_lines;
   for (const std::string& name : names) lines.insert(SuccessLine(name));
   size_t pos = 0;
   for (size_t i = 0; i < names.size(); ++i) {
