@@ -57,8 +57,8 @@ TEST(EncounterStore, KeepsManyInterleavedEncountersExactly) {
   EncounterStore store;
   for (int i = 0; i < 200000; ++i) {
     const size_t key = pick(index_of_key.size());
-    const std::string id = "P" + std::to_string(key);
-    const std::string date = "D" + std::to_string(key % 7);
+    const std::string id = std::string("P").append(std::to_string(key));
+    const std::string date = std::string("D").append(std::to_string(key % 7));
     const char* const pad = pick(4) == 0 ? " " : "";
     const std::string sex = cell(pick(3));
     const size_t index = store.FindOrAdd(pad + id, date + pad, sex);

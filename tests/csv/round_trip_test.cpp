@@ -51,7 +51,7 @@ TEST(RoundTripTest, RowsOfOneWidthReadBackAsWritten) {
       std::vector<std::string> cells;
       for (size_t c = 0; c < width; ++c) cells.push_back(RandomCell(rng));
       // A row of one empty cell writes an empty line, which reading skips.
-      if (width == 1 && cells[0].empty()) cells[0] = "a";
+      if (width == 1 && cells[0].empty()) cells[0].push_back('a');
       Row row;
       for (const std::string& cell : cells) row.push_back(cell);
       ASSERT_FALSE(writer.Write(row).present());

@@ -146,7 +146,7 @@ TEST(WriterTest, QuotesForAForcingByteAtAnyPosition) {
         std::string cell = plain;
         cell[at] = forcing;
         std::string quoted = cell;  // inside the quotes
-        if (forcing == '"') quoted.insert(at, "\"");
+        if (forcing == '"') quoted.insert(at, 1, '"');
         const std::string want = "\"" + quoted + "\"\n";
         // As a row, as cells after a plain cell and after one that opens
         // with a quote, and behind a quote of its own.

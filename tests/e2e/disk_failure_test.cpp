@@ -61,7 +61,7 @@ std::string OneFileStartingWith(const Workspace& ws, const std::string& dir,
 std::string CopiedTable(size_t rows) {
   std::string table = "record_id,value\n";
   for (size_t i = 0; i < rows; ++i) {
-    table += "P" + std::to_string(i) + "," + std::string(90, 'v') + "\n";
+    table.append("P").append(std::to_string(i)).append(",").append(90, 'v').append("\n");
   }
   return table;
 }

@@ -29,7 +29,9 @@ constexpr Member kWhiteSpace[] = {
 TEST(WhiteSpaceTest, EveryMemberIsFoundAtStartAndEnd) {
   for (const Member& m : kWhiteSpace) {
     const std::string before = std::string(m.utf8) + "x";
-    const std::string after = "x" + std::string(m.utf8);
+    // Appended rather than `"x" + std::string(...)`: GCC 12 at -O2 raises a
+    // false -Wrestrict inside the library for that form.
+    const std::string after = std::string("x").append(m.utf8);
     EXPECT_EQ(WhiteSpaceLengthAtStart(before), m.utf8.size()) << m.name;
     EXPECT_TRUE(StartsWithWhiteSpace(before)) << m.name;
     EXPECT_EQ(WhiteSpaceLengthAtEnd(after), m.utf8.size()) << m.name;
