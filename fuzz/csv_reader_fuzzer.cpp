@@ -109,7 +109,7 @@ void CheckReading(std::string_view data) {
 
   // The end of input leaves the buffer empty: after a rewind the records
   // come again, line numbers carrying on.
-  Check(!chunked_file.Rewind().present(), "rewind");
+  Check(!chunked.Rewind().present(), "rewind");
   std::vector<Record> again = ReadAll(chunked, data.size());
   Check(again.size() == expected.size(), "a second pass gives as many records");
   for (size_t i = 0; i < again.size(); ++i) {

@@ -17,7 +17,7 @@ void ConvertFile(platform::Env& env, platform::InputFile& csvFile,
   const HeaderDetection detection = DetectHeader(env, reader, questionnaireColumnMaps);
   // A file marked both ways is pivoted.
   if (detection.questionnaireFile) {
-    PivotQuestionnaire(env, detection, reader, csvFile, writer);
+    PivotQuestionnaire(env, detection, reader, writer);
   } else if (detection.transactionCodeFile) {
     FoldTransactionCodes(env, detection, reader, writer);
   } else {

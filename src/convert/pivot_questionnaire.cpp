@@ -55,7 +55,7 @@ std::vector<std::string> CreateHeadersForQuestionnaire(platform::Env& env,
 }
 
 void PivotQuestionnaire(platform::Env& env, const HeaderDetection& detection, csv::Reader& reader,
-                        platform::InputFile& csvFile, csv::Writer& writer) {
+                        csv::Writer& writer) {
   const csv::Row& names = detection.transformedHeaderRow;
   const std::vector<std::string> questions = CreateHeadersForQuestionnaire(env, names, reader);
 
@@ -67,7 +67,7 @@ void PivotQuestionnaire(platform::Env& env, const HeaderDetection& detection, cs
   const size_t width = cells.size();
   WriteRow(env, writer, cells);
 
-  loghelper::FatalErr(env, csvFile.Rewind());
+  loghelper::FatalErr(env, reader.Rewind());
 
   // A name's last position in the layout; later positions replace earlier.
   std::unordered_map<std::string_view, size_t, TextHash> header_index;

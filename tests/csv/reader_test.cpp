@@ -225,7 +225,7 @@ TEST(ReaderTest, RewindAfterEndOfInputRereadsWithLineCountCarriedOn) {
                                           {kEnd, {}, 6},
                                           {kEnd, {}, 7}};
     for (size_t i = 0; i < first_pass.size(); ++i) ExpectStep(reader, row, first_pass[i], i);
-    ASSERT_FALSE(file.Rewind().present());
+    ASSERT_FALSE(reader.Rewind().present());
     const std::vector<Step> second_pass = {{kRow, {"h1", "h2"}, 8},
                                            {kRow, {"x\ny", "z"}, 9},
                                            {kWrongWidth, {"only"}, 11},
@@ -241,7 +241,7 @@ TEST(ReaderTest, RewindAfterUnterminatedQuoteStartsFromTheFirstByte) {
   Row row;
   const std::vector<Step> pass = {{kRow, {"a"}, 1}, {kRow, {"b\nc"}, 2}, {kEnd, {}, 5}};
   for (size_t i = 0; i < pass.size(); ++i) ExpectStep(reader, row, pass[i], i);
-  ASSERT_FALSE(file.Rewind().present());
+  ASSERT_FALSE(reader.Rewind().present());
   ExpectStep(reader, row, {kRow, {"a"}, 6}, 3);
 }
 

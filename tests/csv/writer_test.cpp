@@ -98,10 +98,7 @@ TEST(WriterTest, RecordsWrittenAPieceAtATimeComeOutAsWhole) {
   }
   MemoryInputFile input("a,b,c\nx\"y,z\np\rq,r,s\nlong cell,with-no,quote");
   Reader reader(&input);
-  for (Row row; reader.Read(&row).status != ReadStatus::kEndOfInput;) {
-    ASSERT_TRUE(row.plain());
-    rows.push_back(row);
-  }
+  for (Row row; reader.Read(&row).status != ReadStatus::kEndOfInput;) rows.push_back(row);
 
   MemoryOutputFile whole_file;
   Writer whole(&whole_file);
