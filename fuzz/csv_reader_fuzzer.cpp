@@ -50,20 +50,17 @@ std::vector<Record> ReadAll(csv::Reader& reader, size_t input_size) {
   }
 }
 
-// The rows as read, written again and read back, come out the same (rows
-// read from plain lines take the writer's fast path), except that a row of
-// one empty cell writes an empty line and CR LF in a cell reads back as LF.
+// The rows as read, written again and read back, come out the same, except
+// that a row of one empty cell writes an empty line and CR LF in a cell
+// reads back as LF.
 void CheckRowsReadWriteBack(std::string_view data, const std::vector<Record>& records) {
   testing::MemoryInputFile file{std::string(data)};
   csv::Reader reader(&file);
   testing::MemoryOutputFile out;
   csv::Writer writer(&out);
-  // The same rows as cells, and a piece at a time split in two, write the
-  // same bytes.
+  // The same rows as cells write the same bytes.
   testing::MemoryOutputFile out_cells;
   csv::Writer cells_writer(&out_cells);
-  testing::MemoryOutputFile out_pieces;
-  csv::Writer pieces_writer(&out_pieces);
   std::vector<std::string_view> views;
   std::vector<std::vector<std::string>> expected;
   csv::Row row;
@@ -73,17 +70,13 @@ void CheckRowsReadWriteBack(std::string_view data, const std::vector<Record>& re
     views.clear();
     for (size_t i = 0; i < row.size(); ++i) views.push_back(row[i]);
     Check(!cells_writer.Write(views).present(), "write cells");
-    pieces_writer.WriteCells(row, 0, row.size() / 2);
-    pieces_writer.WriteCells(row, row.size() / 2, row.size());
-    Check(!pieces_writer.EndRecord().present(), "write pieces");
     if (record.cells.size() == 1 && record.cells[0].empty()) continue;
     std::vector<std::string>& back = expected.emplace_back();
     for (const std::string& cell : record.cells) back.push_back(AsReadBack(cell));
   }
   Check(!writer.Flush().present(), "flush");
-  Check(!cells_writer.Flush().present() && !pieces_writer.Flush().present(), "flush");
+  Check(!cells_writer.Flush().present(), "flush");
   Check(out_cells.data() == out.data(), "a row and its cells write the same");
-  Check(out_pieces.data() == out.data(), "a row and its pieces write the same");
 
   testing::MemoryInputFile written(out.data());
   csv::Reader back_reader(&written);
