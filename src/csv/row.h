@@ -9,12 +9,10 @@
 
 namespace trellisk::csv {
 
-class Reader;
-
-// The ordered cell texts of one CSV record. All cells live in one byte
-// buffer with an array of cell ends, so a Row that is read into again and
-// again allocates nothing once its buffers have grown. A Row is a value: it
-// owns its bytes and stays valid whatever is read into other rows later.
+// The ordered cell texts of one CSV record. A Row is a value: it owns its
+// bytes and stays valid whatever is read into other rows later. Filled again
+// and again (clear, then cells), it allocates nothing once it has grown to
+// the largest record.
 class Row {
  public:
   Row() = default;
@@ -23,29 +21,16 @@ class Row {
   }
 
   size_t size() const { return ends_.size(); }
-  // True when the reader took every cell as it stood between the commas of
-  // one line: none holds a comma or LF, and none starts with a byte up to
-  // 0x20, from 0x80, a quote or a backslash. False for a row built or changed
-  // otherwise. Lets the writer skip most of its checks.
-  bool plain() const { return plain_; }
   bool empty() const { return ends_.empty(); }
   std::string_view operator[](size_t i) const {
-    const size_t begin = i == 0 ? 0 : ends_[i - 1] + 1;
+    const size_t begin = i == 0 ? 0 : ends_[i - 1];
     return std::string_view(bytes_.data() + begin, ends_[i] - begin);
-  }
-
-  // The cells [first, last) joined by single commas, as one view: cells are
-  // stored that way. Requires first < last <= size().
-  std::string_view Joined(size_t first, size_t last) const {
-    const size_t begin = first == 0 ? 0 : ends_[first - 1] + 1;
-    return std::string_view(bytes_.data() + begin, ends_[last - 1] - begin);
   }
 
   // Drops all cells, keeping the capacity.
   void clear() {
     bytes_.clear();
     ends_.clear();
-    plain_ = false;
   }
   void push_back(std::string_view cell) {
     bytes_.append(cell);
@@ -53,19 +38,9 @@ class Row {
   }
 
   // Building a cell piece by piece: append bytes, then close the cell.
-  void AppendToCell(std::string_view bytes) {
-    bytes_.append(bytes);
-    plain_ = false;
-  }
-  void AppendToCell(char byte) {
-    bytes_.push_back(byte);
-    plain_ = false;
-  }
-  void EndCell() {
-    ends_.push_back(bytes_.size());
-    bytes_.push_back(',');
-    plain_ = false;
-  }
+  void AppendToCell(std::string_view bytes) { bytes_.append(bytes); }
+  void AppendToCell(char byte) { bytes_.push_back(byte); }
+  void EndCell() { ends_.push_back(bytes_.size()); }
 
   friend bool operator==(const Row& a, const Row& b) {
     if (a.size() != b.size()) return false;
@@ -76,17 +51,8 @@ class Row {
   }
 
  private:
-  // The reader fills `bytes_` and `ends_` directly: it copies a line
-  // without quotes whole, and writes other cells through a raw pointer.
-  friend class Reader;
-
-  // The cells in order, each one followed by one separator byte, always a
-  // comma (which the last may lack), so that a line's bytes between its
-  // commas can serve as they are. Cell i spans [ends_[i - 1] + 1, ends_[i]),
-  // the first from 0.
-  std::string bytes_;
-  std::vector<size_t> ends_;
-  bool plain_ = false;
+  std::string bytes_;         // the cells' bytes, one after another
+  std::vector<size_t> ends_;  // where each cell ends in bytes_
 };
 
 }  // namespace trellisk::csv
