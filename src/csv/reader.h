@@ -35,9 +35,12 @@ struct ReadResult {
 // is the bytes up to the next LF, handed over without that LF and without a
 // CR right before it; the input's last line may lack the LF, and then loses
 // a CR that ends it. Lines longer than the buffer are assembled whole.
+// Every line is followed by at least kPadding readable bytes, of any value,
+// so that a scan may look past its end.
 class LineSource {
  public:
   static constexpr size_t kBufferSize = 4096;
+  static constexpr size_t kPadding = 16;
 
   struct Line {
     std::string_view bytes;  // valid until the next call of Next or Rewind
@@ -69,8 +72,11 @@ class LineSource {
   int64_t count() const { return count_; }
 
  private:
-  // The line buffer_[begin, stop), after what long_line_ holds already.
-  Line MakeLine(size_t begin, size_t stop, bool has_lf);
+  // Next for a line that does not lie whole in the buffer: reads the file
+  // until an LF, the end of input or a failure comes.
+  Status NextAcrossReads(Line* line, Error* failure);
+  // long_line_ as the line, padded.
+  Line LongLine(bool has_lf);
   // Reads from the file into `dst`, putting off a failure that came with
   // bytes until the next call.
   Error ReadFile(char* dst, size_t n, size_t* got);
@@ -78,10 +84,11 @@ class LineSource {
   platform::InputFile* file_;
   int64_t count_ = 0;
   Error deferred_failure_;
-  std::string long_line_;  // a line that outgrew the buffer, so far
+  std::string long_line_;  // a line that is read across buffer fills
   size_t pos_ = 0;         // the next unread byte in buffer_
   size_t end_ = 0;         // the end of the valid bytes in buffer_
-  char buffer_[kBufferSize];
+  // Zeroed at first, so that the padding is never uninitialised memory.
+  char buffer_[kBufferSize + kPadding] = {};
 };
 
 // Reads the program's lenient CSV dialect from one file:
@@ -127,9 +134,16 @@ class Reader {
   // further lines while a quoted cell stays open. A file failure met on the
   // way goes to `*failure` and ends the record.
   void ParseRecord(LineSource::Line line, Row* row, Error* failure);
+  // For a quoted cell: moves its text from `*run` up to `stop` into
+  // quoted_, after what quoted_ holds when `*put_together` is set.
+  void PutTogether(const char** run, const char* stop, bool* put_together);
+  // Adds the quoted cell whose text ends with the line's bytes [run, stop),
+  // stored in the row at `run_at`, after quoted_ when `put_together`.
+  void AddQuotedCell(Row* row, size_t run_at, const char* run, const char* stop, bool put_together);
 
   LineSource lines_;
   size_t expected_width_ = 0;  // 0 until the first row
+  std::string quoted_;         // a quoted cell's text, put together
 };
 
 }  // namespace trellisk::csv

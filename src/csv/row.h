@@ -1,10 +1,13 @@
 #ifndef TRELLISK_CSV_ROW_H_
 #define TRELLISK_CSV_ROW_H_
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
-#include <string>
+#include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace trellisk::csv {
@@ -13,34 +16,46 @@ namespace trellisk::csv {
 // bytes and stays valid whatever is read into other rows later. Filled again
 // and again (clear, then cells), it allocates nothing once it has grown to
 // the largest record.
+//
+// A row keeps one byte store, and each cell is a run of it. Cells are added
+// whole with push_back, or cut from longer text: AppendBytes stores text
+// and says where, AddCell makes a run of the store a cell. Bytes that no
+// cell covers cost only their room.
 class Row {
  public:
   Row() = default;
   Row(std::initializer_list<std::string_view> cells) {
     for (std::string_view cell : cells) push_back(cell);
   }
+  Row(const Row& other) { *this = other; }
+  Row& operator=(const Row& other);
+  Row(Row&& other) noexcept { *this = std::move(other); }
+  Row& operator=(Row&& other) noexcept;
 
-  size_t size() const { return ends_.size(); }
-  bool empty() const { return ends_.empty(); }
+  size_t size() const { return cells_.size(); }
+  bool empty() const { return cells_.empty(); }
   std::string_view operator[](size_t i) const {
-    const size_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(bytes_.data() + begin, ends_[i] - begin);
+    return std::string_view(bytes_.get() + cells_[i].begin, cells_[i].size);
   }
 
-  // Drops all cells, keeping the capacity.
+  // Drops all cells and stored bytes, keeping the capacity.
   void clear() {
-    bytes_.clear();
-    ends_.clear();
+    size_ = 0;
+    cells_.clear();
   }
-  void push_back(std::string_view cell) {
-    bytes_.append(cell);
-    EndCell();
-  }
+  void push_back(std::string_view cell) { AddCell(AppendBytes(cell), cell.size()); }
 
-  // Building a cell piece by piece: append bytes, then close the cell.
-  void AppendToCell(std::string_view bytes) { bytes_.append(bytes); }
-  void AppendToCell(char byte) { bytes_.push_back(byte); }
-  void EndCell() { ends_.push_back(bytes_.size()); }
+  // Stores `bytes` after those stored before; returns where they start.
+  size_t AppendBytes(std::string_view bytes) {
+    const size_t at = size_;
+    if (bytes.empty()) return at;
+    if (bytes.size() > capacity_ - size_) Grow(bytes.size());
+    std::memcpy(bytes_.get() + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+    return at;
+  }
+  // Adds the stored bytes [begin, begin + size) as the last cell.
+  void AddCell(size_t begin, size_t size) { cells_.push_back(Run{begin, size}); }
 
   friend bool operator==(const Row& a, const Row& b) {
     if (a.size() != b.size()) return false;
@@ -51,9 +66,44 @@ class Row {
   }
 
  private:
-  std::string bytes_;         // the cells' bytes, one after another
-  std::vector<size_t> ends_;  // where each cell ends in bytes_
+  struct Run {
+    size_t begin;
+    size_t size;
+  };
+
+  // Makes room for `n` more bytes.
+  void Grow(size_t n);
+
+  std::unique_ptr<char[]> bytes_;
+  size_t size_ = 0;  // bytes stored
+  size_t capacity_ = 0;
+  std::vector<Run> cells_;
 };
+
+inline Row& Row::operator=(const Row& other) {
+  if (this == &other) return *this;
+  clear();
+  AppendBytes(std::string_view(other.bytes_.get(), other.size_));
+  cells_ = other.cells_;
+  return *this;
+}
+
+inline Row& Row::operator=(Row&& other) noexcept {
+  bytes_ = std::move(other.bytes_);
+  size_ = std::exchange(other.size_, 0);
+  capacity_ = std::exchange(other.capacity_, 0);
+  cells_ = std::move(other.cells_);
+  other.cells_.clear();
+  return *this;
+}
+
+inline void Row::Grow(size_t n) {
+  const size_t capacity = std::max(size_ + n, 2 * capacity_ + 64);
+  std::unique_ptr<char[]> bytes(new char[capacity]);
+  if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+  bytes_ = std::move(bytes);
+  capacity_ = capacity;
+}
 
 }  // namespace trellisk::csv
 
