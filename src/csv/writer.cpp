@@ -17,12 +17,52 @@ constexpr std::array<bool, 256> kQuoteBytes = [] {
   return bytes;
 }();
 
-// The quoting rule, for a cell that is not empty: a byte of kQuoteBytes
-// anywhere, white space at the start, or the exact cell "\.".
-bool NeedsQuotes(std::string_view cell) {
+// Whether one of the `kCount` bytes at `p` is in kQuoteBytes.
+template <size_t kCount>
+bool AnyQuoteByte(const unsigned char* p) {
   bool found = false;
-  for (const char c : cell) found |= kQuoteBytes[static_cast<unsigned char>(c)];
-  return found || text::StartsWithWhiteSpace(cell) || cell == "\\.";
+  for (size_t i = 0; i < kCount; ++i) found |= kQuoteBytes[p[i]];
+  return found;
+}
+
+// Whether one of the `n` bytes at `src` is in kQuoteBytes; with `kCopy`, the
+// bytes are copied to `dst` on the way. Most cells hold none, so every byte
+// is looked at, without an early exit, in groups of eight or four where
+// there are enough; the last group overlaps the one before it.
+template <bool kCopy>
+inline bool AnyQuoteByte(const char* src, size_t n, char* dst) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(src);
+  if (n >= 8) {
+    bool found = false;
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      if constexpr (kCopy) std::memcpy(dst + i, src + i, 8);
+      found |= AnyQuoteByte<8>(bytes + i);
+    }
+    if constexpr (kCopy) std::memcpy(dst + n - 8, src + n - 8, 8);
+    return found | AnyQuoteByte<8>(bytes + n - 8);
+  }
+  if (n >= 4) {
+    if constexpr (kCopy) {
+      std::memcpy(dst, src, 4);
+      std::memcpy(dst + n - 4, src + n - 4, 4);
+    }
+    return AnyQuoteByte<4>(bytes) | AnyQuoteByte<4>(bytes + n - 4);
+  }
+  bool found = false;
+  for (size_t i = 0; i < n; ++i) {
+    if constexpr (kCopy) dst[i] = src[i];
+    found |= kQuoteBytes[bytes[i]];
+  }
+  return found;
+}
+
+// The quoting that the start of a cell decides: white space there, or the
+// exact cell "\.". `cell` is not empty.
+inline bool StartForcesQuotes(std::string_view cell) {
+  // White space starts with a byte up to 0x20 or from 0x80.
+  const auto first = static_cast<unsigned char>(cell[0]);
+  return ((first <= 0x20 || first >= 0x80) && text::StartsWithWhiteSpace(cell)) ||
+         (first == '\\' && cell == "\\.");
 }
 
 }  // namespace
@@ -30,9 +70,26 @@ bool NeedsQuotes(std::string_view cell) {
 template <typename Cells>
 Error Writer::WriteRecord(const Cells& cells) {
   if (failure_.present()) return failure_;
-  for (size_t i = 0; i < cells.size(); ++i) {
+  const size_t count = cells.size();
+  for (size_t i = 0; i < count; ++i) {
     if (i > 0) Append(',');
-    AppendCell(cells[i]);
+    const std::string_view cell = cells[i];
+    if (cell.empty()) continue;  // never quoted
+    // The quoting rule: a byte of kQuoteBytes anywhere, or what
+    // StartForcesQuotes says. A cell that fits the buffer is copied there
+    // and checked in one go, and the copy stays unless it needs quotes.
+    if (cell.size() <= kBufferSize - used_) {
+      if (!AnyQuoteByte<true>(cell.data(), cell.size(), buffer_ + used_) &&
+          !StartForcesQuotes(cell)) {
+        used_ += cell.size();
+        continue;
+      }
+    } else if (!AnyQuoteByte<false>(cell.data(), cell.size(), nullptr) &&
+               !StartForcesQuotes(cell)) {
+      AppendAcrossFlushes(cell);
+      continue;
+    }
+    AppendQuoted(cell);
   }
   Append('\n');
   return failure_;
@@ -47,12 +104,7 @@ Error Writer::Flush() {
   return failure_;
 }
 
-void Writer::AppendCell(std::string_view cell) {
-  if (cell.empty()) return;
-  if (!NeedsQuotes(cell)) {
-    Append(cell);
-    return;
-  }
+void Writer::AppendQuoted(std::string_view cell) {
   Append('"');
   // Every quote goes out with the bytes before it, then once more.
   for (size_t quote; (quote = cell.find('"')) != std::string_view::npos;) {
@@ -64,7 +116,7 @@ void Writer::AppendCell(std::string_view cell) {
   Append('"');
 }
 
-void Writer::Append(std::string_view bytes) {
+void Writer::AppendAcrossFlushes(std::string_view bytes) {
   while (!bytes.empty()) {
     if (used_ == kBufferSize && !FlushBuffer()) return;
     const size_t n = std::min(bytes.size(), kBufferSize - used_);
@@ -72,11 +124,6 @@ void Writer::Append(std::string_view bytes) {
     used_ += n;
     bytes.remove_prefix(n);
   }
-}
-
-void Writer::Append(char byte) {
-  if (used_ == kBufferSize && !FlushBuffer()) return;
-  buffer_[used_++] = byte;
 }
 
 bool Writer::FlushBuffer() {
