@@ -51,10 +51,12 @@ void FoldTransactionCodes(platform::Env& env, const HeaderDetection& detection, 
       // A cell beyond the header has no name: it is spill-over.
       switch (i < classes.size() ? classes[i] : ColumnClass::kSpillOver) {
         case ColumnClass::kSpillOver:
-          transaction_codes.append(1, ',').append(row[i]);
+          transaction_codes += ',';
+          transaction_codes += row[i];
           break;
         case ColumnClass::kCode:
-          transaction_codes.append(1, '"').append(row[i]);
+          transaction_codes += '"';
+          transaction_codes += row[i];
           transactionCodeIndex = i;
           break;
         case ColumnClass::kOrdinary:
