@@ -49,6 +49,7 @@ class StringOutput : public platform::OutputFile {
     data_.append(data);
     return Error();
   }
+  Error Flush() override { return Error(); }
   Error Close() override { return Error(); }
   void Reset() { data_.clear(); }
   size_t size() const { return data_.size(); }

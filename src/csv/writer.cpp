@@ -101,6 +101,9 @@ Error Writer::Write(const Row& row) { return WriteRecord(row); }
 
 Error Writer::Flush() {
   if (used_ > 0) FlushBuffer();
+  if (failure_.present()) return failure_;
+  Error error = file_->Flush();
+  if (error.present()) failure_ = std::move(error);
   return failure_;
 }
 

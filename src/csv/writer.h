@@ -35,7 +35,8 @@ class Writer {
   Error Write(std::span<const std::string_view> cells);
   Error Write(const Row& row);
 
-  // Hands every buffered byte to the file.
+  // Hands every buffered byte to the file, then tells the file so
+  // (OutputFile::Flush).
   Error Flush();
 
  private:

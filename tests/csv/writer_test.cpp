@@ -182,6 +182,21 @@ TEST(WriterTest, BytesReachTheFileOnFlushOrWhenTheBufferFills) {
   EXPECT_EQ(file.writes(), 4);
 }
 
+TEST(WriterTest, FlushTellsTheFileOnlyWhileItsWritesSucceed) {
+  MemoryOutputFile file(/*capacity=*/6);
+  Writer writer(&file);
+  EXPECT_FALSE(writer.Flush().present());  // nothing buffered, still told
+  ASSERT_FALSE(writer.Write(Row{"abc"}).present());
+  ASSERT_FALSE(writer.Flush().present());
+  EXPECT_EQ(file.writes(), 1);
+  EXPECT_EQ(file.flushes(), 2);
+  ASSERT_FALSE(writer.Write(Row{"defg"}).present());
+  EXPECT_TRUE(writer.Flush().present());  // the write behind it failed
+  EXPECT_TRUE(writer.Flush().present());
+  EXPECT_EQ(file.writes(), 2);
+  EXPECT_EQ(file.flushes(), 2);
+}
+
 TEST(WriterTest, WriteFailureIsStickyAndWritesNothingMore) {
   MemoryOutputFile file(/*capacity=*/5);
   Writer writer(&file);

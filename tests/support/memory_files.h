@@ -45,9 +45,9 @@ class MemoryInputFile : public platform::InputFile {
   int rewinds_ = 0;
 };
 
-// An output file that collects its bytes in memory. Writes fail once
-// `capacity` bytes would be exceeded (a full disk), like a real disk: the
-// bytes that fit are kept.
+// An output file that collects its bytes in memory and counts its writes
+// and flushes. Writes fail once `capacity` bytes would be exceeded (a full
+// disk), like a real disk: the bytes that fit are kept.
 class MemoryOutputFile : public platform::OutputFile {
  public:
   explicit MemoryOutputFile(size_t capacity = SIZE_MAX) : capacity_(capacity) {}
@@ -61,15 +61,21 @@ class MemoryOutputFile : public platform::OutputFile {
     data_.append(data);
     return Error();
   }
+  Error Flush() override {
+    ++flushes_;
+    return Error();
+  }
   Error Close() override { return Error(); }
 
   const std::string& data() const { return data_; }
   int writes() const { return writes_; }
+  int flushes() const { return flushes_; }
 
  private:
   size_t capacity_;
   std::string data_;
   int writes_ = 0;
+  int flushes_ = 0;
 };
 
 }  // namespace trellisk::testing
