@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/key_text.h"
 #include "convert/row_io.h"
 #include "csv/row.h"
 #include "text/trim.h"
@@ -60,7 +59,7 @@ void FoldTransactionCodes(platform::Env& env, const HeaderDetection& detection, 
           transactionCodeIndex = i;
           break;
         case ColumnClass::kOrdinary:
-          if (i < width) dataRow[i] = TrimCell(row[i]);
+          if (i < width) dataRow[i] = text::Trim(row[i]);
           break;
       }
     }
