@@ -125,7 +125,7 @@ void CheckConversion(uint8_t choice, std::string_view data) {
   const Expectation expect = Expect(records, map);
 
   testing::FakeEnv env;
-  ChunkedInputFile input(data, ChunkSizes(SeedOf(data)));
+  testing::MemoryInputFile input(std::string(data), ChunkSizes(SeedOf(data)));
   testing::MemoryOutputFile output;
   try {
     convert::ConvertFile(env, input, output, map);

@@ -93,7 +93,7 @@ void CheckReading(std::string_view data) {
   const std::vector<Record> expected = ReadAll(whole, data.size());
   const int64_t lines = whole.line_count();
 
-  ChunkedInputFile chunked_file(data, ChunkSizes(SeedOf(data)));
+  testing::MemoryInputFile chunked_file(std::string(data), ChunkSizes(SeedOf(data)));
   csv::Reader chunked(&chunked_file);
   Check(ReadAll(chunked, data.size()) == expected, "chunked reads give the same records");
   Check(chunked.line_count() == lines, "chunked reads count the same lines");
@@ -154,7 +154,7 @@ void CheckRoundTrip(std::string_view data) {
   }
   Check(!writer.Flush().present(), "flush");
 
-  ChunkedInputFile in(out.data(), ChunkSizes(SeedOf(out.data()) ^ 1));
+  testing::MemoryInputFile in(out.data(), ChunkSizes(SeedOf(out.data()) ^ 1));
   csv::Reader reader(&in);
   const std::vector<Record> records = ReadAll(reader, out.data().size());
   Check(records.size() == expected.size(), "as many rows read back as written");

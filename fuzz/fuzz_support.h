@@ -1,7 +1,6 @@
 #ifndef TRELLISK_FUZZ_FUZZ_SUPPORT_H_
 #define TRELLISK_FUZZ_FUZZ_SUPPORT_H_
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,9 +9,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/env.h"
-#include "platform/error.h"
 
 namespace trellisk::fuzz {
 
@@ -35,8 +31,8 @@ inline uint64_t SeedOf(std::string_view data) {
   return h;
 }
 
-// Read sizes drawn from `seed`: mostly small, some close to the reader's
-// 4096-byte buffer, some larger than it.
+// Read sizes drawn from `seed` (for testing::MemoryInputFile): mostly small,
+// some close to the reader's 4096-byte buffer, some larger than it.
 inline std::vector<size_t> ChunkSizes(uint64_t seed) {
   std::mt19937_64 rng(seed);
   std::vector<size_t> sizes(16);
@@ -58,33 +54,6 @@ inline std::vector<size_t> ChunkSizes(uint64_t seed) {
   }
   return sizes;
 }
-
-// An input file over bytes in memory whose reads return at most the next of
-// `sizes` bytes each, in turn. Never fails.
-class ChunkedInputFile : public platform::InputFile {
- public:
-  ChunkedInputFile(std::string_view data, std::vector<size_t> sizes)
-      : data_(data), sizes_(std::move(sizes)) {}
-
-  Error Read(char* dst, size_t n, size_t* got) override {
-    n = std::min({n, sizes_[next_++ % sizes_.size()], data_.size() - pos_});
-    std::copy_n(data_.data() + pos_, n, dst);
-    pos_ += n;
-    *got = n;
-    return Error();
-  }
-  Error Rewind() override {
-    pos_ = 0;
-    return Error();
-  }
-  Error Close() override { return Error(); }
-
- private:
-  std::string_view data_;
-  std::vector<size_t> sizes_;
-  size_t next_ = 0;
-  size_t pos_ = 0;
-};
 
 // What reading gives back for a cell the writer wrote: a line break inside
 // quotes reads as one LF, so a CR right before an LF is lost.
