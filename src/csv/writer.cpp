@@ -39,14 +39,17 @@ inline bool AnyQuoteByte(const char* src, size_t n, char* dst) {
       found |= AnyQuoteByte<8>(bytes + i);
     }
     if constexpr (kCopy) std::memcpy(dst + n - 8, src + n - 8, 8);
-    return found | AnyQuoteByte<8>(bytes + n - 8);
+    found |= AnyQuoteByte<8>(bytes + n - 8);
+    return found;
   }
   if (n >= 4) {
     if constexpr (kCopy) {
       std::memcpy(dst, src, 4);
       std::memcpy(dst + n - 4, src + n - 4, 4);
     }
-    return AnyQuoteByte<4>(bytes) | AnyQuoteByte<4>(bytes + n - 4);
+    bool found = AnyQuoteByte<4>(bytes);
+    found |= AnyQuoteByte<4>(bytes + n - 4);
+    return found;
   }
   bool found = false;
   for (size_t i = 0; i < n; ++i) {
