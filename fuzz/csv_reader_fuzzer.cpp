@@ -51,8 +51,8 @@ std::vector<Record> ReadAll(csv::Reader& reader, size_t input_size) {
 }
 
 // The rows as read, written again and read back, come out the same, except
-// that a row of one empty cell writes an empty line and CR LF in a cell
-// reads back as LF.
+// that a row of one empty cell writes an empty line, CR LF in a cell reads
+// back as LF, and a signature that the output begins with is skipped.
 void CheckRowsReadWriteBack(std::string_view data, const std::vector<Record>& records) {
   testing::MemoryInputFile file{std::string(data)};
   csv::Reader reader(&file);
@@ -78,6 +78,7 @@ void CheckRowsReadWriteBack(std::string_view data, const std::vector<Record>& re
   Check(!cells_writer.Flush().present(), "flush");
   Check(out_cells.data() == out.data(), "a row and its cells write the same");
 
+  ExpectSignatureSkipped(out.data(), &expected);
   testing::MemoryInputFile written(out.data());
   csv::Reader back_reader(&written);
   const std::vector<Record> back = ReadAll(back_reader, out.data().size());
@@ -118,7 +119,8 @@ constexpr size_t kMaxRoundTripCells = 1 << 16;
 // Rows cut from the input: 0x1E ends a row and 0x1F a cell, every row made
 // as wide as the first. Written and read back they come out as written,
 // except that a row of one empty cell writes an empty line, which reading
-// skips, and CR LF inside a cell reads back as LF.
+// skips, CR LF inside a cell reads back as LF, and a signature that the
+// output begins with is skipped.
 void CheckRoundTrip(std::string_view data) {
   std::vector<std::vector<std::string>> rows;
   size_t width = 0;
@@ -153,6 +155,7 @@ void CheckRoundTrip(std::string_view data) {
     for (const std::string& cell : cells) back.push_back(AsReadBack(cell));
   }
   Check(!writer.Flush().present(), "flush");
+  ExpectSignatureSkipped(out.data(), &expected);
 
   testing::MemoryInputFile in(out.data(), ChunkSizes(SeedOf(out.data()) ^ 1));
   csv::Reader reader(&in);

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "text/utf8.h"
+#include "text/white_space.h"
+
 namespace trellisk::fuzz {
 
 // Ends the run with a message when a property does not hold; libFuzzer
@@ -64,6 +67,25 @@ inline std::string AsReadBack(std::string_view cell) {
     out += cell[i];
   }
   return out;
+}
+
+// Adjusts `rows`, the rows expected back from the `written` bytes: a file
+// that begins with the UTF-8 signature reads without it. Only the first
+// row's first cell, written without quotes, can put it there, so that cell
+// reads back without it and without the white space after it; a row that is
+// that cell alone and nothing else is an empty line then, which reading
+// skips.
+inline void ExpectSignatureSkipped(std::string_view written,
+                                   std::vector<std::vector<std::string>>* rows) {
+  if (!written.starts_with(text::kUtf8Signature) || rows->empty()) return;
+  std::string& first = rows->front().front();
+  std::string_view rest = std::string_view(first).substr(text::kUtf8Signature.size());
+  if (rows->front().size() == 1 && rest.empty()) {
+    rows->erase(rows->begin());
+    return;
+  }
+  while (const size_t n = text::WhiteSpaceLengthAtStart(rest)) rest.remove_prefix(n);
+  first = std::string(rest);
 }
 
 }  // namespace trellisk::fuzz

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "text/utf8.h"
 #include "text/white_space.h"
 
 // The record parser's one SIMD path, for the search of a separator or quote
@@ -84,6 +85,18 @@ Error ReadResult::ToError() const {
 
 LineSource::Status LineSource::Next(Line* line, Error* failure) {
   ++count_;
+  if (at_start_) {
+    if (Error error = ReadStart(); error.present()) {
+      // The failure ends the first line. The bytes before it, if any, are
+      // its data: the look at the start is over then.
+      long_line_.assign(buffer_, end_);
+      at_start_ = end_ == 0;
+      pos_ = end_ = 0;
+      *line = LongLine(/*has_lf=*/false);
+      *failure = std::move(error);
+      return Status::kFailure;
+    }
+  }
   const char* const start = buffer_ + pos_;
   const char* const lf = Find(start, buffer_ + end_, '\n');
   if (lf == buffer_ + end_) return NextAcrossReads(line, failure);
@@ -136,7 +149,26 @@ LineSource::Line LineSource::LongLine(bool has_lf) {
   return {WithoutCr(std::string_view(long_line_.data(), n)), has_lf};
 }
 
+Error LineSource::ReadStart() {
+  if (!at_start_) return Error();
+  const std::string_view signature = text::kUtf8Signature;
+  // More bytes are needed while those read so far could still begin it.
+  while (end_ < signature.size() && signature.starts_with(std::string_view(buffer_, end_))) {
+    size_t got = 0;
+    Error error = ReadFile(buffer_ + end_, kBufferSize - end_, &got);
+    if (error.present()) return error;
+    if (got == 0) break;
+    end_ += got;
+  }
+  at_start_ = false;
+  signature_ = std::string_view(buffer_, end_).starts_with(signature);
+  if (signature_) pos_ = signature.size();
+  return Error();
+}
+
 Error LineSource::Rewind() {
+  at_start_ = true;
+  signature_ = false;
   pos_ = end_ = 0;
   long_line_.clear();
   deferred_failure_ = Error();

@@ -37,6 +37,10 @@ struct ReadResult {
 // a CR that ends it. Lines longer than the buffer are assembled whole.
 // Every line is followed by at least kPadding readable bytes, of any value,
 // so that a scan may look past its end.
+//
+// The UTF-8 signature EF BB BF at the very start of the input is no part of
+// the first line: it is looked for before that line is read, and again
+// after Rewind. Anywhere else those bytes are data.
 class LineSource {
  public:
   static constexpr size_t kBufferSize = 4096;
@@ -63,9 +67,18 @@ class LineSource {
   // again.
   Status Next(Line* line, Error* failure);
 
+  // Looks at the start of the input, unless it has since construction or
+  // Rewind: reads until the first bytes are known to be the signature or
+  // not (or the input ends), and skips the signature. A failure of the file
+  // is returned and the look is made again next time; the first line then
+  // ends with the failure, the bytes before it being data.
+  Error ReadStart();
+  // Whether the input began with the signature, once ReadStart succeeded.
+  bool signature() const { return signature_; }
+
   // Positions the file at its start and drops what the buffer holds, so
-  // that the next line starts at the file's first byte. Returns the file's
-  // own error. The count carries on.
+  // that the next line starts at the file's first byte, after a signature.
+  // Returns the file's own error. The count carries on.
   Error Rewind();
 
   // Attempts to read a line so far.
@@ -83,6 +96,8 @@ class LineSource {
 
   platform::InputFile* file_;
   int64_t count_ = 0;
+  bool at_start_ = true;  // the signature is still to be looked for
+  bool signature_ = false;
   Error deferred_failure_;
   std::string long_line_;  // a line that is read across buffer fills
   size_t pos_ = 0;         // the next unread byte in buffer_
@@ -92,8 +107,9 @@ class LineSource {
 };
 
 // Reads the program's lenient CSV dialect from one file:
-// - Lines are those of LineSource; empty lines are skipped, a line of white
-//   space is a record.
+// - Lines are those of LineSource, which skips the UTF-8 signature at the
+//   very start of the input; empty lines are skipped, a line of white space
+//   is a record.
 // - White space (Unicode White_Space, UTF-8 only) is skipped at the start of
 //   every cell, also before an opening quote.
 // - Quotes are lenient: a quote opens a quoted cell only as the cell's first
@@ -121,9 +137,19 @@ class Reader {
   // Reads the next record into `*row`, replacing its content.
   ReadResult Read(Row* row);
 
+  // Sets `*found` to whether the input begins with the UTF-8 signature
+  // EF BB BF, which Read skips. Reads the first bytes of the input if no
+  // Read has yet (since Rewind); returns the file's own error when they
+  // cannot be read.
+  Error StartsWithSignature(bool* found) {
+    Error error = lines_.ReadStart();
+    *found = lines_.signature();
+    return error;
+  }
+
   // Rewinds the file and empties the buffer: the next Read starts again at
-  // the file's first byte. The line counter and the expected width carry on.
-  // Returns the file's own error.
+  // the file's first byte (after a signature). The line counter and the
+  // expected width carry on. Returns the file's own error.
   Error Rewind() { return lines_.Rewind(); }
 
   // Line-reading attempts so far.

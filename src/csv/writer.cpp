@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "text/utf8.h"
 #include "text/white_space.h"
 
 namespace trellisk::csv {
@@ -101,6 +102,8 @@ Error Writer::WriteRecord(const Cells& cells) {
 Error Writer::Write(std::span<const std::string_view> cells) { return WriteRecord(cells); }
 
 Error Writer::Write(const Row& row) { return WriteRecord(row); }
+
+void Writer::WriteSignature() { Append(text::kUtf8Signature); }
 
 Error Writer::Flush() {
   if (used_ > 0) FlushBuffer();

@@ -35,6 +35,10 @@ class Writer {
   Error Write(std::span<const std::string_view> cells);
   Error Write(const Row& row);
 
+  // Appends the UTF-8 signature EF BB BF, for an output that is to begin
+  // with it: before the first record.
+  void WriteSignature();
+
   // Hands every buffered byte to the file, then tells the file so
   // (OutputFile::Flush).
   Error Flush();

@@ -10,6 +10,10 @@ namespace trellisk::text {
 // U+FFFD REPLACEMENT CHARACTER in UTF-8.
 inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
+// U+FEFF in UTF-8: at the very start of a CSV file, the signature that
+// marks it as UTF-8 (a byte-order mark).
+inline constexpr std::string_view kUtf8Signature = "\xEF\xBB\xBF";
+
 // Decodes the character that starts the non-empty `s`. Returns its length in
 // bytes and stores it in `*c`, or returns 0 when the first byte does not
 // start a valid sequence: a stray continuation byte, an overlong form, an
