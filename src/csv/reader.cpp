@@ -29,7 +29,7 @@ inline const char* Find(const char* p, const char* end, char c) {
 }
 
 // Find for [p, end) within a line. Cells are short, and the SSE2 path
-// looks at 16 bytes at once without a call; it reads up to 15 bytes past
+// looks at 16 bytes at once without a call; it may read the 16 bytes after
 // `end`, which LineSource keeps readable.
 inline const char* FindInLine(const char* p, const char* end, char c) {
 #if TRELLISK_CSV_SSE2
