@@ -3,8 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
@@ -13,49 +11,15 @@
 #include "csv/reader.h"
 #include "csv/row.h"
 #include "csv/writer.h"
-#include "platform/env.h"
-#include "platform/error.h"
+#include "support/memory_files.h"
 
 namespace trellisk::csv {
 namespace {
 
+using testing::MemoryInputFile;
+using testing::MemoryOutputFile;
+
 constexpr size_t kTargetBytes = 100 << 20;
-
-class StringInput : public platform::InputFile {
- public:
-  explicit StringInput(std::string_view data) : data_(data) {}
-  Error Read(char* dst, size_t n, size_t* got) override {
-    n = std::min(n, data_.size() - pos_);
-    std::memcpy(dst, data_.data() + pos_, n);
-    pos_ += n;
-    *got = n;
-    return Error();
-  }
-  Error Rewind() override {
-    pos_ = 0;
-    return Error();
-  }
-  Error Close() override { return Error(); }
-
- private:
-  std::string_view data_;
-  size_t pos_ = 0;
-};
-
-// Appends to one buffer that keeps its capacity from run to run.
-class StringOutput : public platform::OutputFile {
- public:
-  Error Write(std::string_view data) override {
-    data_.append(data);
-    return Error();
-  }
-  Error Close() override { return Error(); }
-  void Reset() { data_.clear(); }
-  size_t size() const { return data_.size(); }
-
- private:
-  std::string data_;
-};
 
 std::string Word(std::mt19937& rng, int min, int max) {
   std::string word;
@@ -116,8 +80,9 @@ const std::string& Quoted() {
 
 void ReadAll(benchmark::State& state, const std::string& data) {
   Row row;
+  MemoryInputFile input(data);  // copied once, outside the timing
   for (auto _ : state) {
-    StringInput input(data);
+    benchmark::DoNotOptimize(input.Rewind());
     Reader reader(&input);
     int64_t rows = 0;
     while (reader.Read(&row).status != ReadStatus::kEndOfInput) ++rows;
@@ -132,7 +97,7 @@ void BM_ReadQuoted(benchmark::State& state) { ReadAll(state, Quoted()); }
 
 std::vector<Row> RowsOf(const std::string& data) {
   std::vector<Row> rows;
-  StringInput input(data);
+  MemoryInputFile input(data);
   Reader reader(&input);
   Row row;
   while (reader.Read(&row).status != ReadStatus::kEndOfInput) rows.push_back(row);
@@ -141,8 +106,8 @@ std::vector<Row> RowsOf(const std::string& data) {
 
 // Writes every row, flushing after each as the conversion does, or only at
 // the end to show the writer's own cost apart from one file write per record.
-void WriteRows(const std::vector<Row>& rows, bool flush_each, StringOutput* output) {
-  output->Reset();
+void WriteRows(const std::vector<Row>& rows, bool flush_each, MemoryOutputFile* output) {
+  output->Clear();
   Writer writer(output);
   for (const Row& row : rows) {
     benchmark::DoNotOptimize(writer.Write(row));
@@ -152,11 +117,11 @@ void WriteRows(const std::vector<Row>& rows, bool flush_each, StringOutput* outp
 }
 
 void WriteAll(benchmark::State& state, const std::vector<Row>& rows, bool flush_each) {
-  StringOutput output;
+  MemoryOutputFile output;
   // An untimed first pass grows the output buffer to its full size.
   WriteRows(rows, flush_each, &output);
   for (auto _ : state) WriteRows(rows, flush_each, &output);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * output.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * output.data().size()));
 }
 
 void BM_WritePlain(benchmark::State& state) {

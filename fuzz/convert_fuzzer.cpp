@@ -4,7 +4,8 @@
 // search ran into the end of input cannot be read a second time up to its
 // header ("EOF"). In copy mode the output must be exactly the header row and
 // every row after it, as an independent reading of the input gives them;
-// in the other modes every output row must be as wide as the header.
+// in the other modes every output row must be as wide as the header. An
+// input that begins with the UTF-8 signature gives an output that does too.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include "support/memory_files.h"
 #include "text/lower_case.h"
 #include "text/trim.h"
+#include "text/utf8.h"
 
 namespace trellisk::fuzz {
 namespace {
@@ -125,7 +127,7 @@ void CheckConversion(uint8_t choice, std::string_view data) {
   const Expectation expect = Expect(records, map);
 
   testing::FakeEnv env;
-  ChunkedInputFile input(data, ChunkSizes(SeedOf(data)));
+  testing::MemoryInputFile input(std::string(data), ChunkSizes(SeedOf(data)));
   testing::MemoryOutputFile output;
   try {
     convert::ConvertFile(env, input, output, map);
@@ -139,10 +141,13 @@ void CheckConversion(uint8_t choice, std::string_view data) {
   Check(!(expect.mode == Mode::kPivot && expect.search_hit_end),
         "a questionnaire without a header cannot be converted");
   Check(env.err.empty() && env.out.empty(), "a conversion writes nothing to the console");
+  Check(!data.starts_with(text::kUtf8Signature) || output.data().starts_with(text::kUtf8Signature),
+        "the output of an input with the signature begins with it");
 
   if (expect.mode == Mode::kCopy) {
     testing::MemoryOutputFile expected;
     csv::Writer writer(&expected);
+    if (data.starts_with(text::kUtf8Signature)) writer.WriteSignature();
     Check(!writer.Write(expect.header).present(), "write");
     for (size_t k = expect.first_data; k < records.size(); ++k) {
       Check(!writer.Write(records[k]).present(), "write");

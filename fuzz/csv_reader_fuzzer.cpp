@@ -47,20 +47,17 @@ std::vector<Record> ReadAll(csv::Reader& reader, size_t input_size) {
   }
 }
 
-// The rows as read, written again and read back, come out the same (rows
-// read from plain lines take the writer's fast path), except that a row of
-// one empty cell writes an empty line and CR LF in a cell reads back as LF.
+// The rows as read, written again and read back, come out the same, except
+// that a row of one empty cell writes an empty line, CR LF in a cell reads
+// back as LF, and a signature that the output begins with is skipped.
 void CheckRowsReadWriteBack(std::string_view data, const std::vector<Record>& records) {
   testing::MemoryInputFile file{std::string(data)};
   csv::Reader reader(&file);
   testing::MemoryOutputFile out;
   csv::Writer writer(&out);
-  // The same rows as cells, and a piece at a time split in two, write the
-  // same bytes.
+  // The same rows as cells write the same bytes.
   testing::MemoryOutputFile out_cells;
   csv::Writer cells_writer(&out_cells);
-  testing::MemoryOutputFile out_pieces;
-  csv::Writer pieces_writer(&out_pieces);
   std::vector<std::string_view> views;
   std::vector<std::vector<std::string>> expected;
   csv::Row row;
@@ -70,18 +67,15 @@ void CheckRowsReadWriteBack(std::string_view data, const std::vector<Record>& re
     views.clear();
     for (size_t i = 0; i < row.size(); ++i) views.push_back(row[i]);
     Check(!cells_writer.Write(views).present(), "write cells");
-    pieces_writer.WriteCells(row, 0, row.size() / 2);
-    pieces_writer.WriteCells(row, row.size() / 2, row.size());
-    Check(!pieces_writer.EndRecord().present(), "write pieces");
     if (record.cells.size() == 1 && record.cells[0].empty()) continue;
     std::vector<std::string>& back = expected.emplace_back();
     for (const std::string& cell : record.cells) back.push_back(AsReadBack(cell));
   }
   Check(!writer.Flush().present(), "flush");
-  Check(!cells_writer.Flush().present() && !pieces_writer.Flush().present(), "flush");
+  Check(!cells_writer.Flush().present(), "flush");
   Check(out_cells.data() == out.data(), "a row and its cells write the same");
-  Check(out_pieces.data() == out.data(), "a row and its pieces write the same");
 
+  ExpectSignatureSkipped(out.data(), &expected);
   testing::MemoryInputFile written(out.data());
   csv::Reader back_reader(&written);
   const std::vector<Record> back = ReadAll(back_reader, out.data().size());
@@ -97,7 +91,7 @@ void CheckReading(std::string_view data) {
   const std::vector<Record> expected = ReadAll(whole, data.size());
   const int64_t lines = whole.line_count();
 
-  ChunkedInputFile chunked_file(data, ChunkSizes(SeedOf(data)));
+  testing::MemoryInputFile chunked_file(std::string(data), ChunkSizes(SeedOf(data)));
   csv::Reader chunked(&chunked_file);
   Check(ReadAll(chunked, data.size()) == expected, "chunked reads give the same records");
   Check(chunked.line_count() == lines, "chunked reads count the same lines");
@@ -106,7 +100,7 @@ void CheckReading(std::string_view data) {
 
   // The end of input leaves the buffer empty: after a rewind the records
   // come again, line numbers carrying on.
-  Check(!chunked_file.Rewind().present(), "rewind");
+  Check(!chunked.Rewind().present(), "rewind");
   std::vector<Record> again = ReadAll(chunked, data.size());
   Check(again.size() == expected.size(), "a second pass gives as many records");
   for (size_t i = 0; i < again.size(); ++i) {
@@ -122,7 +116,8 @@ constexpr size_t kMaxRoundTripCells = 1 << 16;
 // Rows cut from the input: 0x1E ends a row and 0x1F a cell, every row made
 // as wide as the first. Written and read back they come out as written,
 // except that a row of one empty cell writes an empty line, which reading
-// skips, and CR LF inside a cell reads back as LF.
+// skips, CR LF inside a cell reads back as LF, and a signature that the
+// output begins with is skipped.
 void CheckRoundTrip(std::string_view data) {
   std::vector<std::vector<std::string>> rows;
   size_t width = 0;
@@ -157,8 +152,9 @@ void CheckRoundTrip(std::string_view data) {
     for (const std::string& cell : cells) back.push_back(AsReadBack(cell));
   }
   Check(!writer.Flush().present(), "flush");
+  ExpectSignatureSkipped(out.data(), &expected);
 
-  ChunkedInputFile in(out.data(), ChunkSizes(SeedOf(out.data()) ^ 1));
+  testing::MemoryInputFile in(out.data(), ChunkSizes(SeedOf(out.data()) ^ 1));
   csv::Reader reader(&in);
   const std::vector<Record> records = ReadAll(reader, out.data().size());
   Check(records.size() == expected.size(), "as many rows read back as written");

@@ -1,7 +1,6 @@
 #ifndef TRELLISK_FUZZ_FUZZ_SUPPORT_H_
 #define TRELLISK_FUZZ_FUZZ_SUPPORT_H_
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/env.h"
-#include "platform/error.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
 
 namespace trellisk::fuzz {
 
@@ -35,8 +34,8 @@ inline uint64_t SeedOf(std::string_view data) {
   return h;
 }
 
-// Read sizes drawn from `seed`: mostly small, some close to the reader's
-// 4096-byte buffer, some larger than it.
+// Read sizes drawn from `seed` (for testing::MemoryInputFile): mostly small,
+// some close to the reader's 4096-byte buffer, some larger than it.
 inline std::vector<size_t> ChunkSizes(uint64_t seed) {
   std::mt19937_64 rng(seed);
   std::vector<size_t> sizes(16);
@@ -59,33 +58,6 @@ inline std::vector<size_t> ChunkSizes(uint64_t seed) {
   return sizes;
 }
 
-// An input file over bytes in memory whose reads return at most the next of
-// `sizes` bytes each, in turn. Never fails.
-class ChunkedInputFile : public platform::InputFile {
- public:
-  ChunkedInputFile(std::string_view data, std::vector<size_t> sizes)
-      : data_(data), sizes_(std::move(sizes)) {}
-
-  Error Read(char* dst, size_t n, size_t* got) override {
-    n = std::min({n, sizes_[next_++ % sizes_.size()], data_.size() - pos_});
-    std::copy_n(data_.data() + pos_, n, dst);
-    pos_ += n;
-    *got = n;
-    return Error();
-  }
-  Error Rewind() override {
-    pos_ = 0;
-    return Error();
-  }
-  Error Close() override { return Error(); }
-
- private:
-  std::string_view data_;
-  std::vector<size_t> sizes_;
-  size_t next_ = 0;
-  size_t pos_ = 0;
-};
-
 // What reading gives back for a cell the writer wrote: a line break inside
 // quotes reads as one LF, so a CR right before an LF is lost.
 inline std::string AsReadBack(std::string_view cell) {
@@ -95,6 +67,25 @@ inline std::string AsReadBack(std::string_view cell) {
     out += cell[i];
   }
   return out;
+}
+
+// Adjusts `rows`, the rows expected back from the `written` bytes: a file
+// that begins with the UTF-8 signature reads without it. Only the first
+// row's first cell, written without quotes, can put it there, so that cell
+// reads back without it and without the white space after it; a row that is
+// that cell alone and nothing else is an empty line then, which reading
+// skips.
+inline void ExpectSignatureSkipped(std::string_view written,
+                                   std::vector<std::vector<std::string>>* rows) {
+  if (!written.starts_with(text::kUtf8Signature) || rows->empty()) return;
+  std::string& first = rows->front().front();
+  std::string_view rest = std::string_view(first).substr(text::kUtf8Signature.size());
+  if (rows->front().size() == 1 && rest.empty()) {
+    rows->erase(rows->begin());
+    return;
+  }
+  while (const size_t n = text::WhiteSpaceLengthAtStart(rest)) rest.remove_prefix(n);
+  first = std::string(rest);
 }
 
 }  // namespace trellisk::fuzz

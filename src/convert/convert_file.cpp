@@ -6,6 +6,7 @@
 #include "convert/pivot_questionnaire.h"
 #include "csv/reader.h"
 #include "csv/writer.h"
+#include "loghelper/fatal.h"
 
 namespace trellisk::convert {
 
@@ -14,10 +15,16 @@ ConvertReport ConvertFile(platform::Env& env, platform::InputFile& csvFile,
                           const std::optional<configparser::TextMap>& questionnaireColumnMaps) {
   csv::Reader reader(&csvFile);
   csv::Writer writer(&outgoingFile);
+  // The output of an input that begins with the UTF-8 signature begins with
+  // it too, ahead of the first record, which the copy writes before it reads
+  // anything: so the start of the input is looked at first.
+  bool signature = false;
+  loghelper::FatalErr(env, reader.StartsWithSignature(&signature));
+  if (signature) writer.WriteSignature();
   const HeaderDetection detection = DetectHeader(env, reader, questionnaireColumnMaps);
   // A file marked both ways is pivoted.
   if (detection.questionnaireFile) {
-    PivotQuestionnaire(env, detection, reader, csvFile, writer);
+    PivotQuestionnaire(env, detection, reader, writer);
   } else if (detection.transactionCodeFile) {
     FoldTransactionCodes(env, detection, reader, writer);
   } else {

@@ -18,10 +18,12 @@ struct ConvertReport {
 
 // Converts one input file into one output file: finds the header row, then
 // pivots a questionnaire answer list, folds a transaction list or copies any
-// other table. Both files are left open for the caller to close. A read
-// failure of the input (other than its end), a failed rewind and a failed
-// write or flush of the output end the process through FatalErr with the
-// failing operation's own text; rows flushed before stay in the output.
+// other table. An input that begins with the UTF-8 signature EF BB BF gives
+// an output that begins with it too; the signature is no part of the first
+// cell. Both files are left open for the caller to close. A read failure of
+// the input (other than its end), a failed rewind and a failed write or
+// flush of the output end the process through FatalErr with the failing
+// operation's own text; rows flushed before stay in the output.
 ConvertReport ConvertFile(platform::Env& env, platform::InputFile& csvFile,
                           platform::OutputFile& outgoingFile,
                           const std::optional<configparser::TextMap>& questionnaireColumnMaps);

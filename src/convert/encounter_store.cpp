@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "convert/key_text.h"
+#include "convert/text_hash.h"
+#include "text/trim.h"
 
 namespace trellisk::convert {
 namespace {
@@ -39,13 +40,14 @@ const char* GetVarint(const char* p, uint64_t* v) {
   return p;
 }
 
-char* PutCell(char* p, std::string_view cell) {
+// A cell in the arena: its length as a varint, then its bytes.
+char* PutLengthPrefixed(char* p, std::string_view cell) {
   p = PutVarint(p, cell.size());
   if (!cell.empty()) std::memcpy(p, cell.data(), cell.size());
   return p + cell.size();
 }
 
-const char* GetCell(const char* p, std::string_view* cell) {
+const char* GetLengthPrefixed(const char* p, std::string_view* cell) {
   uint64_t n;
   p = GetVarint(p, &n);
   *cell = std::string_view(p, n);
@@ -84,11 +86,11 @@ uint64_t EncounterStore::KeyHash(std::string_view record_id, std::string_view vi
 
 size_t EncounterStore::FindOrAdd(std::string_view record_id, std::string_view visit_date,
                                  std::string_view patient_sex) {
-  const std::string_view id_key = TrimCell(record_id);
-  const std::string_view date_key = TrimCell(visit_date);
+  const std::string_view id_key = text::Trim(record_id);
+  const std::string_view date_key = text::Trim(visit_date);
   const auto matches = [&](size_t index) {
     const FixedCells f = Fixed(index);
-    return TrimCell(f.record_id) == id_key && TrimCell(f.visit_date) == date_key;
+    return text::Trim(f.record_id) == id_key && text::Trim(f.visit_date) == date_key;
   };
   if (last_index_ != SIZE_MAX && last_record_id_ == id_key && last_visit_date_ == date_key) {
     return last_index_;
@@ -96,8 +98,8 @@ size_t EncounterStore::FindOrAdd(std::string_view record_id, std::string_view vi
   const auto remember = [&](size_t index) {
     const FixedCells f = Fixed(index);
     last_index_ = index;
-    last_record_id_ = TrimCell(f.record_id);
-    last_visit_date_ = TrimCell(f.visit_date);
+    last_record_id_ = text::Trim(f.record_id);
+    last_visit_date_ = text::Trim(f.visit_date);
     return index;
   };
 
@@ -118,9 +120,9 @@ size_t EncounterStore::FindOrAdd(std::string_view record_id, std::string_view vi
                                 VarintSize(visit_date.size()) + visit_date.size() +
                                 VarintSize(patient_sex.size()) + patient_sex.size(),
                             &ref);
-  p = PutCell(p, record_id);
-  p = PutCell(p, visit_date);
-  PutCell(p, patient_sex);
+  p = PutLengthPrefixed(p, record_id);
+  p = PutLengthPrefixed(p, visit_date);
+  PutLengthPrefixed(p, patient_sex);
   encounters_.push_back(Encounter{ref, kNone});
   const size_t index = encounters_.size() - 1;
   // Kept at most half full, so probes stay short.
@@ -143,16 +145,16 @@ void EncounterStore::Grow() {
   slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, 0);
   for (size_t index = 0; index < encounters_.size(); ++index) {
     const FixedCells f = Fixed(index);
-    Place(KeyHash(TrimCell(f.record_id), TrimCell(f.visit_date)), index);
+    Place(KeyHash(text::Trim(f.record_id), text::Trim(f.visit_date)), index);
   }
 }
 
 EncounterStore::FixedCells EncounterStore::Fixed(size_t index) const {
   FixedCells f;
   const char* p = arena_.At(encounters_[index].fixed);
-  p = GetCell(p, &f.record_id);
-  p = GetCell(p, &f.visit_date);
-  GetCell(p, &f.patient_sex);
+  p = GetLengthPrefixed(p, &f.record_id);
+  p = GetLengthPrefixed(p, &f.visit_date);
+  GetLengthPrefixed(p, &f.patient_sex);
   return f;
 }
 
@@ -171,7 +173,7 @@ void EncounterStore::AddAnswer(size_t index, size_t position, std::string_view c
   }
   char* p = PutVarint(start, link);
   p = PutVarint(p, position);
-  p = PutCell(p, cell);
+  p = PutLengthPrefixed(p, cell);
   arena_.GiveBack(most - static_cast<size_t>(p - start));
   encounter.last_answer = ref;
 }
@@ -183,7 +185,7 @@ uint64_t EncounterStore::DecodeAnswer(uint64_t ref, size_t* position,
   uint64_t pos;
   p = GetVarint(p, &link);
   p = GetVarint(p, &pos);
-  GetCell(p, cell);
+  GetLengthPrefixed(p, cell);
   *position = static_cast<size_t>(pos);
   if (link == 0) return kNone;
   const uint64_t distance = link >> 1 ^ (0 - (link & 1));

@@ -8,9 +8,10 @@
 #include <unordered_set>
 
 #include "convert/encounter_store.h"
-#include "convert/key_text.h"
 #include "convert/row_io.h"
+#include "convert/text_hash.h"
 #include "loghelper/fatal.h"
+#include "text/trim.h"
 
 namespace trellisk::convert {
 namespace {
@@ -20,7 +21,7 @@ namespace {
 std::vector<size_t> PositionsOf(const csv::Row& names, std::string_view name, bool trim) {
   std::vector<size_t> positions;
   for (size_t i = names.size(); i-- > 0;) {
-    if ((trim ? TrimCell(names[i]) : names[i]) == name) positions.push_back(i);
+    if ((trim ? text::Trim(names[i]) : names[i]) == name) positions.push_back(i);
   }
   return positions;
 }
@@ -45,7 +46,7 @@ std::vector<std::string> CreateHeadersForQuestionnaire(platform::Env& env,
   std::unordered_set<std::string, TextHash, std::equal_to<>> seen;
   csv::Row row;
   while (ReadRow(env, reader, &row)) {
-    const std::string_view question = TrimCell(CellAt(row, question_cells));
+    const std::string_view question = text::Trim(CellAt(row, question_cells));
     if (seen.find(question) == seen.end()) {
       seen.emplace(question);
       questions.emplace_back(question);
@@ -55,7 +56,7 @@ std::vector<std::string> CreateHeadersForQuestionnaire(platform::Env& env,
 }
 
 void PivotQuestionnaire(platform::Env& env, const HeaderDetection& detection, csv::Reader& reader,
-                        platform::InputFile& csvFile, csv::Writer& writer) {
+                        csv::Writer& writer) {
   const csv::Row& names = detection.transformedHeaderRow;
   const std::vector<std::string> questions = CreateHeadersForQuestionnaire(env, names, reader);
 
@@ -67,7 +68,7 @@ void PivotQuestionnaire(platform::Env& env, const HeaderDetection& detection, cs
   const size_t width = cells.size();
   WriteRow(env, writer, cells);
 
-  loghelper::FatalErr(env, csvFile.Rewind());
+  loghelper::FatalErr(env, reader.Rewind());
 
   // A name's last position in the layout; later positions replace earlier.
   std::unordered_map<std::string_view, size_t, TextHash> header_index;
@@ -101,7 +102,7 @@ void PivotQuestionnaire(platform::Env& env, const HeaderDetection& detection, cs
     const size_t encounter =
         encounters.FindOrAdd(CellAt(row, record_id_cells), CellAt(row, visit_date_cells),
                              CellAt(row, patient_sex_cells));
-    if (const auto position = position_of(TrimCell(CellAt(row, question_cells)))) {
+    if (const auto position = position_of(text::Trim(CellAt(row, question_cells)))) {
       encounters.AddAnswer(encounter, *position, CellAt(row, option_cells));
     }
   }

@@ -31,7 +31,7 @@ std::vector<std::string> CreateHeadersForQuestionnaire(platform::Env& env,
 // followed by the question names, and a name stands for its last position
 // in that list. Every output record is as wide as the output header.
 //
-// After the first pass and the output header, `csvFile` is rewound and
+// After the first pass and the output header, `reader` is rewound and
 // `rowWithHeader` records are read again and discarded; a width error there
 // is ignored, the end of input ("EOF") or a failure is fatal. The second
 // pass names a record's cells exactly by `transformedHeaderRow` (a cell
@@ -46,7 +46,7 @@ std::vector<std::string> CreateHeadersForQuestionnaire(platform::Env& env,
 // own. Read failures, a failed rewind and failed writes or flushes end the
 // process through FatalErr.
 void PivotQuestionnaire(platform::Env& env, const HeaderDetection& detection, csv::Reader& reader,
-                        platform::InputFile& csvFile, csv::Writer& writer);
+                        csv::Writer& writer);
 
 }  // namespace trellisk::convert
 

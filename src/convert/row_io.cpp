@@ -29,9 +29,4 @@ void WriteRow(platform::Env& env, csv::Writer& writer, const csv::Row& row) {
   loghelper::FatalErr(env, writer.Flush());
 }
 
-void EndRow(platform::Env& env, csv::Writer& writer) {
-  loghelper::FatalErr(env, writer.EndRecord());
-  loghelper::FatalErr(env, writer.Flush());
-}
-
 }  // namespace trellisk::convert

@@ -23,9 +23,6 @@ bool ReadRow(platform::Env& env, csv::Reader& reader, csv::Row* row);
 // output file's error text; nothing more is written after it.
 void WriteRow(platform::Env& env, csv::Writer& writer, std::span<const std::string_view> cells);
 void WriteRow(platform::Env& env, csv::Writer& writer, const csv::Row& row);
-// Ends the record whose cells were given to `writer` one piece at a time,
-// and flushes it, as WriteRow does.
-void EndRow(platform::Env& env, csv::Writer& writer);
 
 }  // namespace trellisk::convert
 

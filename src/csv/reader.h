@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "csv/row.h"
 #include "platform/env.h"
@@ -30,11 +31,85 @@ struct ReadResult {
   Error ToError() const;
 };
 
-// Reads the program's lenient CSV dialect from one file through one
-// 4096-byte buffer:
-// - Input is split into physical lines at LF; a CR right before the LF, or
-//   the last byte of the input when it is a CR, is dropped. Every other CR is
-//   data. Empty lines are skipped; a line of white space is a record.
+// The physical lines of one file, read through one 4096-byte buffer. A line
+// is the bytes up to the next LF, handed over without that LF and without a
+// CR right before it; the input's last line may lack the LF, and then loses
+// a CR that ends it. Lines longer than the buffer are assembled whole.
+// Every line is followed by at least kPadding readable bytes, of any value,
+// so that a scan may look past its end.
+//
+// The UTF-8 signature EF BB BF at the very start of the input is no part of
+// the first line: it is looked for before that line is read, and again
+// after Rewind. Anywhere else those bytes are data.
+class LineSource {
+ public:
+  static constexpr size_t kBufferSize = 4096;
+  static constexpr size_t kPadding = 16;
+
+  struct Line {
+    std::string_view bytes;  // valid until the next call of Next or Rewind
+    bool has_lf = false;     // an LF ended the line
+  };
+  enum class Status {
+    kLine,     // `*line` is the next line
+    kEnd,      // no byte is left
+    kFailure,  // the file failed: `*line` holds the bytes read before it
+  };
+
+  explicit LineSource(platform::InputFile* file) : file_(file) {}
+  LineSource(const LineSource&) = delete;
+  LineSource& operator=(const LineSource&) = delete;
+
+  // Reads the next line and counts the attempt, whatever its outcome. A
+  // failure of the file ends the line and is stored in `*failure`; bytes
+  // that the file handed over together with it count as read before it.
+  // Nothing is remembered of a failure: the call after it reads the file
+  // again.
+  Status Next(Line* line, Error* failure);
+
+  // Looks at the start of the input, unless it has since construction or
+  // Rewind: reads until the first bytes are known to be the signature or
+  // not (or the input ends), and skips the signature. A failure of the file
+  // is returned and the look is made again next time; the first line then
+  // ends with the failure, the bytes before it being data.
+  Error ReadStart();
+  // Whether the input began with the signature, once ReadStart succeeded.
+  bool signature() const { return signature_; }
+
+  // Positions the file at its start and drops what the buffer holds, so
+  // that the next line starts at the file's first byte, after a signature.
+  // Returns the file's own error. The count carries on.
+  Error Rewind();
+
+  // Attempts to read a line so far.
+  int64_t count() const { return count_; }
+
+ private:
+  // Next for a line that does not lie whole in the buffer: reads the file
+  // until an LF, the end of input or a failure comes.
+  Status NextAcrossReads(Line* line, Error* failure);
+  // long_line_ as the line, padded.
+  Line LongLine(bool has_lf);
+  // Reads from the file into `dst`, putting off a failure that came with
+  // bytes until the next call.
+  Error ReadFile(char* dst, size_t n, size_t* got);
+
+  platform::InputFile* file_;
+  int64_t count_ = 0;
+  bool at_start_ = true;  // the signature is still to be looked for
+  bool signature_ = false;
+  Error deferred_failure_;
+  std::string long_line_;  // a line that is read across buffer fills
+  size_t pos_ = 0;         // the next unread byte in buffer_
+  size_t end_ = 0;         // the end of the valid bytes in buffer_
+  // Zeroed at first, so that the padding is never uninitialised memory.
+  char buffer_[kBufferSize + kPadding] = {};
+};
+
+// Reads the program's lenient CSV dialect from one file:
+// - Lines are those of LineSource, which skips the UTF-8 signature at the
+//   very start of the input; empty lines are skipped, a line of white space
+//   is a record.
 // - White space (Unicode White_Space, UTF-8 only) is skipped at the start of
 //   every cell, also before an opening quote.
 // - Quotes are lenient: a quote opens a quoted cell only as the cell's first
@@ -53,80 +128,48 @@ struct ReadResult {
 //   file again.
 class Reader {
  public:
-  static constexpr size_t kBufferSize = 4096;
+  static constexpr size_t kBufferSize = LineSource::kBufferSize;
 
-  explicit Reader(platform::InputFile* file);
+  explicit Reader(platform::InputFile* file) : lines_(file) {}
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
-  // Reads the next record into `*row`, replacing its content. At the end of
-  // input the buffer is empty, so the caller may rewind the file and read
-  // the records again; the line counter and expected width carry on.
+  // Reads the next record into `*row`, replacing its content.
   ReadResult Read(Row* row);
 
-  // Physical-line reading attempts so far.
-  int64_t line_count() const { return line_count_; }
+  // Sets `*found` to whether the input begins with the UTF-8 signature
+  // EF BB BF, which Read skips. Reads the first bytes of the input if no
+  // Read has yet (since Rewind); returns the file's own error when they
+  // cannot be read.
+  Error StartsWithSignature(bool* found) {
+    Error error = lines_.ReadStart();
+    *found = lines_.signature();
+    return error;
+  }
+
+  // Rewinds the file and empties the buffer: the next Read starts again at
+  // the file's first byte (after a signature). The line counter and the
+  // expected width carry on. Returns the file's own error.
+  Error Rewind() { return lines_.Rewind(); }
+
+  // Line-reading attempts so far.
+  int64_t line_count() const { return lines_.count(); }
 
  private:
-  // Block-at-a-time scans may read this many bytes past a line's end.
-  static constexpr size_t kPadding = 64;
-
-  // One physical line without its LF (and without the CR dropped before it).
-  // `data` stays valid until the next NextLine call and is followed by at
-  // least kPadding readable bytes.
-  struct Line {
-    const char* data = nullptr;
-    size_t size = 0;
-    bool has_lf = false;
-  };
-  enum class LineStatus { kLine, kEnd, kFailure };
-
-  // Reads the next physical line and counts the attempt. kFailure comes with
-  // the bytes read before the failure as `*line` and the error in `failure_`.
-  LineStatus NextLine(Line* line);
-  // The line from buffer_[begin, stop), after what long_line_ holds already.
-  Line MakeLine(size_t begin, size_t stop, bool has_lf);
-  Error ReadFile(char* dst, size_t n, size_t* got);
   // Parses the record that starts on `line` into the empty `*row`, reading
-  // further lines while a quoted cell stays open. `try_plain` tries the fast
-  // path first; the caller clears it when the line is known not to be plain.
-  void ParseRecord(Line line, Row* row, bool try_plain);
-  // The fast path of ParseRecord for a plain line: one whose cells read as
-  // they stand between its commas, none starting with a byte up to 0x20,
-  // from 0x80, a quote or a backslash. The row is marked plain. False,
-  // leaving `*row` empty, for any other line.
-  static bool ParsePlainLine(const Line& line, Row* row);
-  // The fast path of Read: takes the next line as a plain line when it lies
-  // whole in the buffer, is not empty and is plain (kRead); otherwise
-  // consumes nothing and leaves `*row` empty, with kNotPlain when the next
-  // line was seen not to be plain.
-  enum class PlainRead { kRead, kNotPlain, kUnknown };
-  PlainRead ReadPlainLineInBuffer(Row* row);
-  // The second fast path, for a line that lies whole in the buffer with its
-  // LF at buffer_[pos_ + lf] but is not plain, with the plain path's cells
-  // before `resume`, where a cell that is not plain begins: takes it when
-  // ParseSimpleLine does (kRead), else consumes nothing and leaves `*row`
-  // empty (kNotPlain).
-  PlainRead ReadSimpleLine(size_t lf, size_t resume, Row* row);
-  // Parses a line whose cells need no more than the common quoting: each
-  // cell either starts with a byte from 0x21 to 0x7F other than the quote
-  // and runs to the next comma, or is quoted with no quote inside and its
-  // closing quote right before a comma or the line's end. The cells before
-  // `resume`, a cell start, are in `*row` already, as plain cells. False,
-  // with the row half built, for any other line (white space to skip,
-  // doubled quotes, a quote as data after a cell's opening quote, a quoted
-  // cell open past the line). The row is not marked plain.
-  static bool ParseSimpleLine(const Line& line, size_t resume, Row* row);
+  // further lines while a quoted cell stays open. A file failure met on the
+  // way goes to `*failure` and ends the record.
+  void ParseRecord(LineSource::Line line, Row* row, Error* failure);
+  // For a quoted cell: moves its text from `*run` up to `stop` into
+  // quoted_, after what quoted_ holds when `*put_together` is set.
+  void PutTogether(const char** run, const char* stop, bool* put_together);
+  // Adds the quoted cell whose text ends with the line's bytes [run, stop),
+  // stored in the row at `run_at`, after quoted_ when `put_together`.
+  void AddQuotedCell(Row* row, size_t run_at, const char* run, const char* stop, bool put_together);
 
-  platform::InputFile* file_;
-  int64_t line_count_ = 0;
+  LineSource lines_;
   size_t expected_width_ = 0;  // 0 until the first row
-  Error failure_;              // the failure met by the current Read
-  Error deferred_failure_;     // a failure that came with bytes, reported next
-  std::string long_line_;      // assembles lines longer than the buffer
-  size_t pos_ = 0;             // next unread byte in buffer_
-  size_t end_ = 0;             // end of the valid bytes in buffer_
-  char buffer_[kBufferSize + kPadding] = {};
+  std::string quoted_;         // a quoted cell's text, put together
 };
 
 }  // namespace trellisk::csv

@@ -1,71 +1,61 @@
 #ifndef TRELLISK_CSV_ROW_H_
 #define TRELLISK_CSV_ROW_H_
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
-#include <string>
+#include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace trellisk::csv {
 
-class Reader;
-
-// The ordered cell texts of one CSV record. All cells live in one byte
-// buffer with an array of cell ends, so a Row that is read into again and
-// again allocates nothing once its buffers have grown. A Row is a value: it
-// owns its bytes and stays valid whatever is read into other rows later.
+// The ordered cell texts of one CSV record. A Row is a value: it owns its
+// bytes and stays valid whatever is read into other rows later. Filled again
+// and again (clear, then cells), it allocates nothing once it has grown to
+// the largest record.
+//
+// A row keeps one byte store, and each cell is a run of it. Cells are added
+// whole with push_back, or cut from longer text: AppendBytes stores text
+// and says where, AddCell makes a run of the store a cell. Bytes that no
+// cell covers cost only their room.
 class Row {
  public:
   Row() = default;
   Row(std::initializer_list<std::string_view> cells) {
     for (std::string_view cell : cells) push_back(cell);
   }
+  Row(const Row& other) { *this = other; }
+  Row& operator=(const Row& other);
+  Row(Row&& other) noexcept { *this = std::move(other); }
+  Row& operator=(Row&& other) noexcept;
 
-  size_t size() const { return ends_.size(); }
-  // True when the reader took every cell as it stood between the commas of
-  // one line: none holds a comma or LF, and none starts with a byte up to
-  // 0x20, from 0x80, a quote or a backslash. False for a row built or changed
-  // otherwise. Lets the writer skip most of its checks.
-  bool plain() const { return plain_; }
-  bool empty() const { return ends_.empty(); }
+  size_t size() const { return cells_.size(); }
+  bool empty() const { return cells_.empty(); }
   std::string_view operator[](size_t i) const {
-    const size_t begin = i == 0 ? 0 : ends_[i - 1] + 1;
-    return std::string_view(bytes_.data() + begin, ends_[i] - begin);
+    return std::string_view(bytes_.get() + cells_[i].begin, cells_[i].size);
   }
 
-  // The cells [first, last) joined by single commas, as one view: cells are
-  // stored that way. Requires first < last <= size().
-  std::string_view Joined(size_t first, size_t last) const {
-    const size_t begin = first == 0 ? 0 : ends_[first - 1] + 1;
-    return std::string_view(bytes_.data() + begin, ends_[last - 1] - begin);
-  }
-
-  // Drops all cells, keeping the capacity.
+  // Drops all cells and stored bytes, keeping the capacity.
   void clear() {
-    bytes_.clear();
-    ends_.clear();
-    plain_ = false;
+    size_ = 0;
+    cells_.clear();
   }
-  void push_back(std::string_view cell) {
-    bytes_.append(cell);
-    EndCell();
-  }
+  void push_back(std::string_view cell) { AddCell(AppendBytes(cell), cell.size()); }
 
-  // Building a cell piece by piece: append bytes, then close the cell.
-  void AppendToCell(std::string_view bytes) {
-    bytes_.append(bytes);
-    plain_ = false;
+  // Stores `bytes` after those stored before; returns where they start.
+  size_t AppendBytes(std::string_view bytes) {
+    const size_t at = size_;
+    if (bytes.empty()) return at;
+    if (bytes.size() > capacity_ - size_) Grow(bytes.size());
+    std::memcpy(bytes_.get() + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+    return at;
   }
-  void AppendToCell(char byte) {
-    bytes_.push_back(byte);
-    plain_ = false;
-  }
-  void EndCell() {
-    ends_.push_back(bytes_.size());
-    bytes_.push_back(',');
-    plain_ = false;
-  }
+  // Adds the stored bytes [begin, begin + size) as the last cell.
+  void AddCell(size_t begin, size_t size) { cells_.push_back(Run{begin, size}); }
 
   friend bool operator==(const Row& a, const Row& b) {
     if (a.size() != b.size()) return false;
@@ -76,18 +66,44 @@ class Row {
   }
 
  private:
-  // The reader fills `bytes_` and `ends_` directly: it copies a line
-  // without quotes whole, and writes other cells through a raw pointer.
-  friend class Reader;
+  struct Run {
+    size_t begin;
+    size_t size;
+  };
 
-  // The cells in order, each one followed by one separator byte, always a
-  // comma (which the last may lack), so that a line's bytes between its
-  // commas can serve as they are. Cell i spans [ends_[i - 1] + 1, ends_[i]),
-  // the first from 0.
-  std::string bytes_;
-  std::vector<size_t> ends_;
-  bool plain_ = false;
+  // Makes room for `n` more bytes.
+  void Grow(size_t n);
+
+  std::unique_ptr<char[]> bytes_;
+  size_t size_ = 0;  // bytes stored
+  size_t capacity_ = 0;
+  std::vector<Run> cells_;
 };
+
+inline Row& Row::operator=(const Row& other) {
+  if (this == &other) return *this;
+  clear();
+  AppendBytes(std::string_view(other.bytes_.get(), other.size_));
+  cells_ = other.cells_;
+  return *this;
+}
+
+inline Row& Row::operator=(Row&& other) noexcept {
+  bytes_ = std::move(other.bytes_);
+  size_ = std::exchange(other.size_, 0);
+  capacity_ = std::exchange(other.capacity_, 0);
+  cells_ = std::move(other.cells_);
+  other.cells_.clear();
+  return *this;
+}
+
+inline void Row::Grow(size_t n) {
+  const size_t capacity = std::max(size_ + n, 2 * capacity_ + 64);
+  std::unique_ptr<char[]> bytes(new char[capacity]);
+  if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+  bytes_ = std::move(bytes);
+  capacity_ = capacity;
+}
 
 }  // namespace trellisk::csv
 

@@ -52,6 +52,12 @@ class OutputFile {
 
   // Hands all of `data` to the operating system, or fails.
   virtual Error Write(std::string_view data) = 0;
+  // Says that the writer above has handed over every byte it held: the
+  // end of a flush, after its Write. Write keeps nothing back, so the
+  // platform files have nothing more to do; it is there to be seen, by a
+  // wrapper that tells a flush from the writes of a long record. A failure
+  // reads as a failed write.
+  virtual Error Flush() = 0;
   virtual Error Close() = 0;
 };
 

@@ -10,6 +10,10 @@ namespace trellisk::text {
 // U+FFFD REPLACEMENT CHARACTER in UTF-8.
 inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
+// U+FEFF in UTF-8: at the very start of a CSV file, the signature that
+// marks it as UTF-8 (a byte-order mark).
+inline constexpr std::string_view kUtf8Signature = "\xEF\xBB\xBF";
+
 // Whether the three-byte form of a surrogate value U+D800..U+DFFF
 // (ED A0..BF 80..BF) decodes. Text rejects it, as UTF-8 does. File names
 // keep it: a Windows name may hold an unpaired surrogate, which must survive

@@ -102,6 +102,10 @@ TEST(ConvertFileFailure, ReadFailureEndsTheRun) {
        nullptr, kNever, "record_id,name\n1,Ann\n", kReadError, 2},
       {"during the copy, column map absent", "a\nb\n", std::nullopt, 2, 0, nullptr, kNever, "\na\n",
        kReadError, 2},
+      {"while the start is looked at for the signature: nothing written",
+       "\xEF\xBB\xBF"
+       "a\nb\n",
+       std::nullopt, 2, 0, nullptr, kNever, "", kReadError, 0},
       {"during the folding", "id,transaction_codes,\n1,A,B\n2,C,D\n", kIdMap, 28, 0, nullptr,
        kNever, "id,transaction_codes\n1,\"\"\"A,B\"\n", kReadError, 2},
       {"during the pivot's first pass: nothing written",

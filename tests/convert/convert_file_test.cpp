@@ -205,5 +205,25 @@ TEST(ConvertFile, ReportsRowsLeftOutForWantOfARecordId) {
   }
 }
 
+TEST(ConvertFile, AnInputThatBeginsWithTheSignatureGivesAnOutputThatDoes) {
+  const TextMap clinic = {{"patient id", "record_id"},
+                          {"question", "question_name"},
+                          {"answer", "option"},
+                          {"codes", "transaction_codes"}};
+  const Case cases[] = {
+      {"copy, column map absent: ahead of the empty header line", "\xEF\xBB\xBFPatient ID,x\n1,2\n",
+       std::nullopt, "\xEF\xBB\xBF\nPatient ID,x\n1,2\n"},
+      {"copy: the first cell is read as if it were not there",
+       "\xEF\xBB\xBF\"Patient ID\",x\n1,2\n", clinic, "\xEF\xBB\xBFPatient ID,x\n1,2\n"},
+      {"fold", "\xEF\xBB\xBFPatient ID,Codes,\n1,A,B\n", clinic,
+       "\xEF\xBB\xBFPatient ID,Codes\n1,\"\"\"A,B\"\n"},
+      {"pivot", "\xEF\xBB\xBFPatient ID,Question,Answer\nP1,Q1,yes\n", clinic,
+       "\xEF\xBB\xBFPatient ID,Question,Answer,Q1\nP1,,,yes\n"},
+      {"the signature alone", "\xEF\xBB\xBF", clinic, "\xEF\xBB\xBF\n"},
+      {"the signature on a later line is data", "x\n\xEF\xBB\xBFPatient ID\n", clinic, "\n"},
+  };
+  ExpectConversions(cases, std::size(cases));
+}
+
 }  // namespace
 }  // namespace trellisk::convert

@@ -133,9 +133,6 @@ const ReadCase kReadCases[] = {
      {{kRow, {"x"}, 1}, {kRow, {"a,b"}, 2}, {kEnd, {}, 4}}},
     {"quote closing the last line without LF", "a,\"b\"", {{kRow, {"a", "b"}, 1}, {kEnd, {}, 2}}},
     {"an opening quote alone", "\"", {{kRow, {""}, 1}, {kEnd, {}, 2}}},
-    {"byte-order mark is data",
-     "\xEF\xBB\xBF\"id\",x\n",
-     {{kRow, {"\xEF\xBB\xBF\"id\"", "x"}, 1}, {kEnd, {}, 2}}},
     {"lone A0 is data, C2 A0 is white space",
      "\xA0x,\xC2\xA0y\n",
      {{kRow, {"\xA0x", "y"}, 1}, {kEnd, {}, 2}}},
@@ -143,8 +140,8 @@ const ReadCase kReadCases[] = {
      "\xE3\x80\x80x,\xC2\x85\xE2\x80\xA8\"y\",\xE2\x81\x9F\xE1\x9A\x80\n",
      {{kRow, {"x", "y", ""}, 1}, {kEnd, {}, 2}}},
     {"characters that are not white space",
-     "\xEF\xBB\xBFx,\xE2\x80\x8By,\xE1\xA0\x8Ez,\xC2,\xE3\x80\n",
-     {{kRow, {"\xEF\xBB\xBFx", "\xE2\x80\x8By", "\xE1\xA0\x8Ez", "\xC2", "\xE3\x80"}, 1},
+     "\xE2\x80\x8By,\xEF\xBB\xBFx,\xE1\xA0\x8Ez,\xC2,\xE3\x80\n",
+     {{kRow, {"\xE2\x80\x8By", "\xEF\xBB\xBFx", "\xE1\xA0\x8Ez", "\xC2", "\xE3\x80"}, 1},
       {kEnd, {}, 2}}},
     {"width error carries the record's start line",
      "a\n\nb,c\n\"d\ne\",f\ng\n",
@@ -173,6 +170,64 @@ TEST_P(ReaderCaseTest, ReadsEveryCase) {
     for (size_t i = 0; i < c.steps.size(); ++i) ExpectStep(reader, row, c.steps[i], i);
     ASSERT_EQ(c.steps.back().status, kEnd);
     ExpectStep(reader, row, {kEnd, {}, c.steps.back().line + 1}, c.steps.size());
+  }
+}
+
+// The UTF-8 signature EF BB BF at the very start of the input.
+struct SignatureCase {
+  const char* name;
+  std::string input;
+  bool signature;
+  std::vector<Step> steps;  // ends with the first end of input
+};
+
+const SignatureCase kSignatureCases[] = {
+    {"at the start",
+     "\xEF\xBB\xBFPatient ID,x\n1,2\n",
+     true,
+     {{kRow, {"Patient ID", "x"}, 1}, {kRow, {"1", "2"}, 2}, {kEnd, {}, 3}}},
+    {"before a quoted first cell",
+     "\xEF\xBB\xBF\"Record ID\",x\n",
+     true,
+     {{kRow, {"Record ID", "x"}, 1}, {kEnd, {}, 2}}},
+    {"before white space, which the cell skips",
+     "\xEF\xBB\xBF \"a\",b\n",
+     true,
+     {{kRow, {"a", "b"}, 1}, {kEnd, {}, 2}}},
+    {"then the end of input", "\xEF\xBB\xBF", true, {{kEnd, {}, 1}}},
+    {"alone on a line, which is then empty",
+     "\xEF\xBB\xBF\r\nx\n",
+     true,
+     {{kRow, {"x"}, 2}, {kEnd, {}, 3}}},
+    {"twice: the second is data",
+     "\xEF\xBB\xBF\xEF\xBB\xBFx\n",
+     true,
+     {{kRow, {"\xEF\xBB\xBFx"}, 1}, {kEnd, {}, 2}}},
+    {"in the middle and on a later line: data",
+     "a,\xEF\xBB\xBF\"b\"\n\xEF\xBB\xBF\"c\",d\n",
+     false,
+     {{kRow, {"a", "\xEF\xBB\xBF\"b\""}, 1}, {kRow, {"\xEF\xBB\xBF\"c\"", "d"}, 2}, {kEnd, {}, 3}}},
+    {"a start of it only: data", "\xEF\xBBx\n", false, {{kRow, {"\xEF\xBBx"}, 1}, {kEnd, {}, 2}}},
+    {"empty input", "", false, {{kEnd, {}, 1}}},
+};
+
+TEST_P(ReaderCaseTest, SkipsTheSignatureAtTheVeryStartOnly) {
+  const size_t max_chunk = GetParam();
+  for (const SignatureCase& c : kSignatureCases) {
+    SCOPED_TRACE(std::string(c.name) + " (chunk " + std::to_string(max_chunk) + ")");
+    for (const bool asked_first : {false, true}) {
+      MemoryInputFile file(c.input, max_chunk);
+      Reader reader(&file);
+      bool signature = !c.signature;
+      if (asked_first) {
+        ASSERT_FALSE(reader.StartsWithSignature(&signature).present());
+        EXPECT_EQ(signature, c.signature) << "asked before reading";
+      }
+      Row row;
+      for (size_t i = 0; i < c.steps.size(); ++i) ExpectStep(reader, row, c.steps[i], i);
+      ASSERT_FALSE(reader.StartsWithSignature(&signature).present());
+      EXPECT_EQ(signature, c.signature) << "asked after reading";
+    }
   }
 }
 
@@ -225,7 +280,7 @@ TEST(ReaderTest, RewindAfterEndOfInputRereadsWithLineCountCarriedOn) {
                                           {kEnd, {}, 6},
                                           {kEnd, {}, 7}};
     for (size_t i = 0; i < first_pass.size(); ++i) ExpectStep(reader, row, first_pass[i], i);
-    ASSERT_FALSE(file.Rewind().present());
+    ASSERT_FALSE(reader.Rewind().present());
     const std::vector<Step> second_pass = {{kRow, {"h1", "h2"}, 8},
                                            {kRow, {"x\ny", "z"}, 9},
                                            {kWrongWidth, {"only"}, 11},
@@ -235,13 +290,32 @@ TEST(ReaderTest, RewindAfterEndOfInputRereadsWithLineCountCarriedOn) {
   }
 }
 
+TEST(ReaderTest, RewindSkipsTheSignatureAgainWithLineCountCarriedOn) {
+  for (size_t chunk : {SIZE_MAX, size_t{1}}) {
+    SCOPED_TRACE("chunk " + std::to_string(chunk));
+    MemoryInputFile file("\xEF\xBB\xBFh1,h2\nv,w,x\n", chunk);
+    Reader reader(&file);
+    Row row;
+    const std::vector<Step> first_pass = {
+        {kRow, {"h1", "h2"}, 1}, {kWrongWidth, {"v", "w", "x"}, 2}, {kEnd, {}, 3}};
+    for (size_t i = 0; i < first_pass.size(); ++i) ExpectStep(reader, row, first_pass[i], i);
+    ASSERT_FALSE(reader.Rewind().present());
+    const std::vector<Step> second_pass = {
+        {kRow, {"h1", "h2"}, 4}, {kWrongWidth, {"v", "w", "x"}, 5}, {kEnd, {}, 6}};
+    for (size_t i = 0; i < second_pass.size(); ++i) ExpectStep(reader, row, second_pass[i], i);
+    bool signature = false;
+    ASSERT_FALSE(reader.StartsWithSignature(&signature).present());
+    EXPECT_TRUE(signature);
+  }
+}
+
 TEST(ReaderTest, RewindAfterUnterminatedQuoteStartsFromTheFirstByte) {
   MemoryInputFile file("a\n\"b\nc");
   Reader reader(&file);
   Row row;
   const std::vector<Step> pass = {{kRow, {"a"}, 1}, {kRow, {"b\nc"}, 2}, {kEnd, {}, 5}};
   for (size_t i = 0; i < pass.size(); ++i) ExpectStep(reader, row, pass[i], i);
-  ASSERT_FALSE(file.Rewind().present());
+  ASSERT_FALSE(reader.Rewind().present());
   ExpectStep(reader, row, {kRow, {"a"}, 6}, 3);
 }
 
@@ -325,6 +399,10 @@ const FailureCase kFailureCases[] = {
       {kFailure, {"g", ""}, 4},
       {kWrongWidth, {"h", "i"}, 5},
       {kEnd, {}, 6}}},
+    {"failure inside the signature leaves the bytes before it as data",
+     "\xEF\xBB\xBFx\n",
+     {2},
+     {{kFailure, {"\xEF\xBB"}, 1}, {kRow, {"\xBFx"}, 2}, {kEnd, {}, 3}}},
     {"failure inside an open quoted cell ends it",
      "x\n\"a\nbc\",d\n",
      {6},

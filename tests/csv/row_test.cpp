@@ -14,10 +14,10 @@ using CellList = std::vector<std::string>;
 
 TEST(RowTest, BuildsCellsFromPiecesAndWholeTexts) {
   Row row;
-  row.AppendToCell("ab");
-  row.AppendToCell('c');
-  row.EndCell();
-  row.EndCell();  // an empty cell
+  const size_t at = row.AppendBytes("ab");
+  row.AppendBytes("c");
+  row.AddCell(at, 3);
+  row.AddCell(at, 0);  // an empty cell
   row.push_back("d,e");
   EXPECT_EQ(Cells(row), (CellList{"abc", "", "d,e"}));
   EXPECT_EQ(row, (Row{"abc", "", "d,e"}));
@@ -30,6 +30,18 @@ TEST(RowTest, BuildsCellsFromPiecesAndWholeTexts) {
   row.push_back("");
   EXPECT_EQ(Cells(row), CellList{""});
   EXPECT_FALSE(row == Row{});
+}
+
+TEST(RowTest, CellsAreRunsOfTheStoredText) {
+  Row row;
+  const size_t at = row.AppendBytes("id, \"x\"\n");
+  row.AddCell(at, 2);
+  row.AddCell(at + 5, 1);  // the bytes between are no cell's
+  row.push_back("z");
+  row.AddCell(at + 1, 1);  // cells may share bytes
+  EXPECT_EQ(Cells(row), (CellList{"id", "x", "z", "d"}));
+  const Row copy = row;
+  EXPECT_EQ(Cells(copy), (CellList{"id", "x", "z", "d"}));
 }
 
 TEST(RowTest, CopyIsIndependentOfTheOriginal) {

@@ -85,11 +85,10 @@ TEST(WriterTest, RowsAcrossTheBufferEndWriteTheSame) {
   EXPECT_GT(file.writes(), 10);
 }
 
-// A record written a piece at a time comes out as Write writes it: cell by
-// cell, and as runs of a row's cells split anywhere, also runs of a row the
-// reader took as plain. Back to back without a flush, so that every record
-// also meets the buffer's end.
-TEST(WriterTest, RecordsWrittenAPieceAtATimeComeOutAsWhole) {
+// A record given as a span of cells comes out as the same cells written as
+// a Row, also for rows the reader made. Back to back without a flush, so
+// that every record also meets the buffer's end.
+TEST(WriterTest, RecordsGivenAsCellsComeOutAsRows) {
   std::vector<Row> rows;
   for (const WriteCase& c : kWriteCases) {
     Row row;
@@ -98,29 +97,22 @@ TEST(WriterTest, RecordsWrittenAPieceAtATimeComeOutAsWhole) {
   }
   MemoryInputFile input("a,b,c\nx\"y,z\np\rq,r,s\nlong cell,with-no,quote");
   Reader reader(&input);
-  for (Row row; reader.Read(&row).status != ReadStatus::kEndOfInput;) {
-    ASSERT_TRUE(row.plain());
-    rows.push_back(row);
-  }
+  for (Row row; reader.Read(&row).status != ReadStatus::kEndOfInput;) rows.push_back(row);
 
   MemoryOutputFile whole_file;
   Writer whole(&whole_file);
   MemoryOutputFile pieces_file;
   Writer pieces(&pieces_file);
-  for (size_t filler = 1; filler <= 120; ++filler) {
+  std::vector<std::string_view> cells;
+  for (size_t filler = 1; filler <= 400; ++filler) {
     const Row filler_row{std::string(filler, 'f')};
     ASSERT_FALSE(whole.Write(filler_row).present());
     ASSERT_FALSE(pieces.Write(filler_row).present());
     for (const Row& row : rows) {
       ASSERT_FALSE(whole.Write(row).present());
-      for (size_t i = 0; i < row.size(); ++i) pieces.WriteCell(row[i]);
-      ASSERT_FALSE(pieces.EndRecord().present());
-      for (size_t split = 0; split <= row.size(); ++split) {
-        ASSERT_FALSE(whole.Write(row).present());
-        pieces.WriteCells(row, 0, split);
-        pieces.WriteCells(row, split, row.size());
-        ASSERT_FALSE(pieces.EndRecord().present());
-      }
+      cells.clear();
+      for (size_t i = 0; i < row.size(); ++i) cells.push_back(row[i]);
+      ASSERT_FALSE(pieces.Write(cells).present());
     }
   }
   ASSERT_FALSE(whole.Flush().present());
@@ -190,6 +182,21 @@ TEST(WriterTest, BytesReachTheFileOnFlushOrWhenTheBufferFills) {
   EXPECT_EQ(file.writes(), 4);
 }
 
+TEST(WriterTest, FlushTellsTheFileOnlyWhileItsWritesSucceed) {
+  MemoryOutputFile file(/*capacity=*/6);
+  Writer writer(&file);
+  EXPECT_FALSE(writer.Flush().present());  // nothing buffered, still told
+  ASSERT_FALSE(writer.Write(Row{"abc"}).present());
+  ASSERT_FALSE(writer.Flush().present());
+  EXPECT_EQ(file.writes(), 1);
+  EXPECT_EQ(file.flushes(), 2);
+  ASSERT_FALSE(writer.Write(Row{"defg"}).present());
+  EXPECT_TRUE(writer.Flush().present());  // the write behind it failed
+  EXPECT_TRUE(writer.Flush().present());
+  EXPECT_EQ(file.writes(), 2);
+  EXPECT_EQ(file.flushes(), 2);
+}
+
 TEST(WriterTest, WriteFailureIsStickyAndWritesNothingMore) {
   MemoryOutputFile file(/*capacity=*/5);
   Writer writer(&file);
@@ -210,17 +217,17 @@ TEST(WriterTest, WriteFailureIsStickyAndWritesNothingMore) {
   EXPECT_EQ(file.data(), "abc,d");
 }
 
-TEST(WriterTest, EndRecordReportsAFailureOfTheRecordsCells) {
+TEST(WriterTest, WriteReportsAFailureOfTheRecordsCells) {
   MemoryOutputFile file(/*capacity=*/100);
   Writer writer(&file);
-  writer.WriteCell("a");
-  writer.WriteCell(std::string(5000, 'x'));
-  const Error error = writer.EndRecord();
+  const std::string long_cell(5000, 'x');
+  const std::string_view cells[] = {"a", long_cell};
+  const Error error = writer.Write(cells);
   ASSERT_TRUE(error.present());
   EXPECT_EQ(error.text(), "write memory: no space left on device");
   EXPECT_EQ(file.data(), "a," + std::string(98, 'x'));
-  writer.WriteCell("more");
-  EXPECT_TRUE(writer.EndRecord().present());
+  const std::string_view more[] = {"more"};
+  EXPECT_TRUE(writer.Write(more).present());
   EXPECT_TRUE(writer.Flush().present());
   EXPECT_EQ(file.writes(), 1);
 }

@@ -75,6 +75,17 @@ const ConvertCase kCases[] = {
     {"PivotChosenByAPreambleCell", kClinicMap,
      "Question,x\nPatient ID,visit_date,patient_sex,option\nP1,D1,F,yes\n",
      "Patient ID,visit_date,patient_sex,option,\nP1,D1,F,,yes\n"},
+
+    // An export that begins with the UTF-8 signature (a byte-order mark).
+    {"SignatureKeptByTheCopy", "{}",
+     "\xEF\xBB\xBF"
+     "a,b\nc,d\n",
+     "\xEF\xBB\xBF\na,b\nc,d\n"},
+    {"SignatureKeptByTheFold", kClinicMap, "\xEF\xBB\xBF\"Patient ID\",transaction_codes,\n1,A,B\n",
+     "\xEF\xBB\xBFPatient ID,transaction_codes\n1,\"\"\"A,B\"\n"},
+    {"SignatureKeptByThePivot", kClinicMap,
+     "\xEF\xBB\xBF\"Patient ID\",visit_date,Question,option\nP1,D1,Q1,yes\n",
+     "\xEF\xBB\xBFPatient ID,visit_date,Question,option,Q1\nP1,D1,,,yes\n"},
 };
 
 class Convert : public ::testing::TestWithParam<ConvertCase> {};

@@ -67,9 +67,7 @@ class FaultOutput : public platform::OutputFile {
       : env_(env), base_(std::move(base)), path_(std::move(path)) {}
 
   Error Write(std::string_view data) override {
-    const bool ends_record = !data.empty() && data.back() == '\n';
-    Call& call = env_->Enter(
-        Call::Of(ends_record ? CallKind::kFlush : CallKind::kWrite, path_, {}, data.size()));
+    Call& call = env_->Enter(Call::Of(CallKind::kWrite, path_, {}, data.size()));
     if (call.failed) {
       call.passed = data.size() / 2;
       // The half that fits reaches the file; its own outcome does not matter.
@@ -78,6 +76,11 @@ class FaultOutput : public platform::OutputFile {
     }
     call.passed = data.size();
     return base_->Write(data);
+  }
+  Error Flush() override {
+    const Call& call = env_->Enter(Call::Of(CallKind::kFlush, path_));
+    if (call.failed) return Error::Of(FaultInjectingEnv::FaultText(call));
+    return base_->Flush();
   }
   Error Close() override {
     const Call& call = env_->Enter(Call::Of(CallKind::kClose, path_));

@@ -16,13 +16,11 @@
 
 namespace trellisk::testing {
 
-// The kinds of file-system call a fault can hit. A flush reaches the platform
-// as an OutputFile::Write like any other write, so the two are told apart by
-// what they hand over: the CSV writer hands on its buffer at the end of every
-// record (a flush: the bytes end with the record's line feed) and, inside a
-// record longer than its buffer, whenever the buffer is full (a write: the
-// bytes end mid-record). Close covers inputs and outputs alike; open covers
-// config.json and the inputs; create the outputs.
+// The kinds of file-system call a fault can hit. A write is every hand-over
+// of bytes to an output (OutputFile::Write); a flush is the writer saying
+// that it has handed over all it held (OutputFile::Flush), which it does at
+// the end of every record. Close covers inputs and outputs alike; open
+// covers config.json and the inputs; create the outputs.
 enum class CallKind { kList, kOpen, kCreate, kRead, kSeek, kWrite, kFlush, kClose, kRename };
 
 inline constexpr CallKind kAllCallKinds[] = {
@@ -38,7 +36,7 @@ struct Call {
   CallKind kind = CallKind::kList;
   platform::Path path;  // the directory or file; a rename's source
   platform::Path to;    // a rename's target
-  size_t bytes = 0;     // the bytes a write or flush was given
+  size_t bytes = 0;     // the bytes a write was given
   size_t passed = 0;    // of those, the bytes that reached the file
   bool failed = false;  // the wrapper failed this call
 
@@ -66,10 +64,10 @@ struct RunawayRun {};
 
 // An Env that passes every call on to `base` and records it, except the
 // calls its plan names: these fail without reaching `base`, with the text
-// the platform would give ("<operation> <path>: <description>"). A failing
-// write or flush first hands the first half of its bytes on, as a disk that
-// fills up in the middle of a write does. Console, clock and Exit are passed
-// on untouched.
+// the platform would give ("<operation> <path>: <description>"; a flush
+// fails as a write). A failing write first hands the first half of its
+// bytes on, as a disk that fills up in the middle of a write does. Console,
+// clock and Exit are passed on untouched.
 class FaultInjectingEnv : public platform::Env {
  public:
   FaultInjectingEnv(platform::Env* base, std::optional<FaultPlan> plan, size_t call_limit);

@@ -85,6 +85,7 @@ class FakeOutput : public platform::OutputFile {
     target_->append(data);
     return Error();
   }
+  Error Flush() override { return Error(); }
   Error Close() override { return Error(); }
 
  private:

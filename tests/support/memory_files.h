@@ -5,24 +5,30 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/env.h"
 #include "platform/error.h"
 
 namespace trellisk::testing {
 
-// An input file over bytes in memory. `max_chunk` caps the bytes one Read
-// returns, so a test can feed a reader one byte at a time. `fail_at`, when
-// set, makes every Read fail once that offset is reached.
+// An input file over bytes in memory. Each Read returns at most the next
+// of `chunk_sizes`, taken in turn, so a test can feed a reader one byte at a
+// time (`max_chunk` 1) or in pieces of varying sizes. `fail_at`, when set,
+// makes every Read fail once that offset is reached.
 class MemoryInputFile : public platform::InputFile {
  public:
   explicit MemoryInputFile(std::string data, size_t max_chunk = SIZE_MAX, size_t fail_at = SIZE_MAX)
-      : data_(std::move(data)), max_chunk_(max_chunk), fail_at_(fail_at) {}
+      : MemoryInputFile(std::move(data), std::vector<size_t>{max_chunk}, fail_at) {}
+  MemoryInputFile(std::string data, std::vector<size_t> chunk_sizes, size_t fail_at = SIZE_MAX)
+      : data_(std::move(data)), chunk_sizes_(std::move(chunk_sizes)), fail_at_(fail_at) {}
 
   Error Read(char* dst, size_t n, size_t* got) override {
     *got = 0;
     if (pos_ >= fail_at_) return Error::Of("read memory: input/output error");
-    n = std::min({n, max_chunk_, data_.size() - pos_, fail_at_ - pos_});
+    const size_t chunk = chunk_sizes_[reads_++ % chunk_sizes_.size()];
+    n = std::min({n, chunk, data_.size() - pos_, fail_at_ - pos_});
     std::copy_n(data_.data() + pos_, n, dst);
     pos_ += n;
     *got = n;
@@ -39,15 +45,16 @@ class MemoryInputFile : public platform::InputFile {
 
  private:
   std::string data_;
-  size_t max_chunk_;
+  std::vector<size_t> chunk_sizes_;
   size_t fail_at_;
   size_t pos_ = 0;
+  size_t reads_ = 0;
   int rewinds_ = 0;
 };
 
-// An output file that collects its bytes in memory. Writes fail once
-// `capacity` bytes would be exceeded (a full disk), like a real disk: the
-// bytes that fit are kept.
+// An output file that collects its bytes in memory and counts its writes
+// and flushes. Writes fail once `capacity` bytes would be exceeded (a full
+// disk), like a real disk: the bytes that fit are kept.
 class MemoryOutputFile : public platform::OutputFile {
  public:
   explicit MemoryOutputFile(size_t capacity = SIZE_MAX) : capacity_(capacity) {}
@@ -61,15 +68,23 @@ class MemoryOutputFile : public platform::OutputFile {
     data_.append(data);
     return Error();
   }
+  Error Flush() override {
+    ++flushes_;
+    return Error();
+  }
   Error Close() override { return Error(); }
 
   const std::string& data() const { return data_; }
   int writes() const { return writes_; }
+  int flushes() const { return flushes_; }
+  // Forgets the bytes, keeping the capacity.
+  void Clear() { data_.clear(); }
 
  private:
   size_t capacity_;
   std::string data_;
   int writes_ = 0;
+  int flushes_ = 0;
 };
 
 }  // namespace trellisk::testing

@@ -1,25 +1,12 @@
-#ifndef TRELLISK_CONVERT_KEY_TEXT_H_
-#define TRELLISK_CONVERT_KEY_TEXT_H_
+#ifndef TRELLISK_CONVERT_TEXT_HASH_H_
+#define TRELLISK_CONVERT_TEXT_HASH_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
-#include "text/trim.h"
-
 namespace trellisk::convert {
-
-// text::Trim(s), with the common case inline: a cell whose first and last
-// bytes are printable ASCII has no white space to remove (white space starts
-// with a byte up to 0x20 or from 0x80, and ends with one of those too).
-inline std::string_view TrimCell(std::string_view s) {
-  if (s.empty()) return s;
-  const auto first = static_cast<unsigned char>(s.front());
-  const auto last = static_cast<unsigned char>(s.back());
-  if (first > 0x20 && first < 0x80 && last > 0x20 && last < 0x80) return s;
-  return text::Trim(s);
-}
 
 // A fast hash of a short text for the pivot's tables, eight bytes at a time;
 // the same text always gives the same value within a run.
@@ -60,4 +47,4 @@ struct TextHash {
 
 }  // namespace trellisk::convert
 
-#endif  // TRELLISK_CONVERT_KEY_TEXT_H_
+#endif  // TRELLISK_CONVERT_TEXT_HASH_H_
