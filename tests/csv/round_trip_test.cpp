@@ -52,9 +52,9 @@ TEST(RoundTripTest, RowsOfOneWidthReadBackAsWritten) {
       std::vector<std::string> cells;
       for (size_t c = 0; c < width; ++c) cells.push_back(RandomCell(rng));
       // A row of one empty cell writes an empty line, which reading skips.
-      if (width == 1 && cells[0].empty()) cells[0] = "a";
+      if (width == 1 && cells[0].empty()) cells[0].push_back('a');
       // A file that begins with the UTF-8 signature reads without it.
-      if (r == 0 && cells[0].starts_with(text::kUtf8Signature)) cells[0].insert(0, "a");
+      if (r == 0 && cells[0].starts_with(text::kUtf8Signature)) cells[0].insert(0, 1, 'a');
       Row row;
       for (const std::string& cell : cells) row.push_back(cell);
       ASSERT_FALSE(writer.Write(row).present());
