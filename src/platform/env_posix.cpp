@@ -126,6 +126,12 @@ class PosixEnv final : public Env {
     // Likewise a file-size limit (ulimit -f): the write fails with EFBIG and
     // the run ends through FatalErr with its log line, not silently.
     ::signal(SIGXFSZ, SIG_IGN);
+    // A standard descriptor that was closed at start would be the next file
+    // opened, and the console's lines would go into it: hold each on
+    // /dev/null instead.
+    for (int fd = 0; fd <= 2; ++fd) {
+      if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) ::open("/dev/null", O_RDWR);
+    }
   }
 
   Error ListDirectory(const Path& dir, std::vector<std::string>* names) override {

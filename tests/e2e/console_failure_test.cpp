@@ -45,6 +45,32 @@ int RunWithBrokenStdout(const Workspace& ws) {
   return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
 }
 
+// Runs the program in `ws` with standard input /dev/null and standard output
+// and error closed, as a job started with `>&- 2>&-` has them; returns the
+// exit status, or -1 when a signal ended the program.
+int RunWithOutputAndErrorClosed(const Workspace& ws) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(ws.dir().c_str()) != 0) ::_exit(126);
+    const std::vector<std::string> command = ProgramUnderTest::Get().Command();
+    std::vector<char*> argv;
+    for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const int null = ::open("/dev/null", O_RDONLY);
+    if (null < 0) ::_exit(126);
+    ::dup2(null, 0);
+    if (null != 0) ::close(null);
+    ::close(1);
+    ::close(2);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int wait_status = 0;
+  while (::waitpid(pid, &wait_status, 0) < 0) {
+  }
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+}
+
 TEST(Console, ClosedPipeAsStandardOutputDoesNotStopTheRun) {
   Workspace ws;
   const std::vector<std::string> names = {"a.csv", "b.csv", "c.csv"};
@@ -58,6 +84,19 @@ TEST(Console, ClosedPipeAsStandardOutputDoesNotStopTheRun) {
   for (const std::string& output : outputs) {
     EXPECT_EQ(ws.Read("outgoing/" + output), "record_id\nP1\n") << output;
   }
+}
+
+// The files the run opens must not take the places of closed standard
+// descriptors: the fatal log line would then be written into the output.
+TEST(Console, ClosedStandardDescriptorsDoNotCarryConsoleTextIntoFiles) {
+  Workspace ws(R"({"questionnaireColumnMaps": {"id": "record_id", "question": "question_name"}})");
+  // A pivot whose header search meets the end of input ends the run.
+  ws.Put("outgoing_questionnaire/in.csv", "Question\nnothing else\n");
+  EXPECT_EQ(RunWithOutputAndErrorClosed(ws), 1);
+  EXPECT_EQ(ws.Read("outgoing_questionnaire/in.csv"), "Question\nnothing else\n");
+  const std::vector<std::string> outputs = ws.List("outgoing");
+  ASSERT_EQ(outputs.size(), 1u);
+  EXPECT_EQ(ws.Read("outgoing/" + outputs[0]), "\n");
 }
 
 }  // namespace
