@@ -76,15 +76,15 @@ Error SystemError(std::string_view operation, std::string_view shown, DWORD code
 }
 
 // A path whose full form is this long or longer gets the extended-length
-// prefix: the classic limit is MAX_PATH, less room for a "\*" pattern.
+// prefix: the classic limit is MAX_PATH, and MAX_PATH - 12 for a directory
+// (room for an 8.3 name in it).
 constexpr DWORD kLongPath = MAX_PATH - 12;
 
-// `relative` as an extended-length ("\\?\") absolute path when its full form
-// would break the classic path limit; unchanged otherwise, so that ordinary
-// paths go to the system exactly as the program composed them.
-std::wstring LiftLengthLimit(std::wstring relative) {
+// The extended-length ("\\?\") absolute form of `relative`, or `relative`
+// itself when the system cannot make it absolute.
+std::wstring ExtendedLengthPath(const std::wstring& relative) {
   const DWORD need = ::GetFullPathNameW(relative.c_str(), 0, nullptr, nullptr);
-  if (need < kLongPath) return relative;
+  if (need == 0) return relative;
   std::wstring full(need, L'\0');
   const DWORD n = ::GetFullPathNameW(relative.c_str(), need, full.data(), nullptr);
   if (n == 0 || n >= need) return relative;
@@ -94,12 +94,29 @@ std::wstring LiftLengthLimit(std::wstring relative) {
   return L"\\\\?\\" + full;
 }
 
+// `relative` as an extended-length path when its full form would break the
+// classic path limit; unchanged otherwise, so that ordinary paths go to the
+// system exactly as the program composed them.
+std::wstring LiftLengthLimit(std::wstring relative) {
+  if (::GetFullPathNameW(relative.c_str(), 0, nullptr, nullptr) < kLongPath) return relative;
+  return ExtendedLengthPath(relative);
+}
+
 // The native form of `path`: directory, one backslash, name, relative to the
 // working directory. The working directory itself is ".".
 std::wstring NativePath(const Path& path) {
+  std::wstring name = ToWide(path.name);
+  // The classic path rules drop a trailing dot or space from a name, which
+  // then reaches another file or none; the extended-length form keeps the
+  // name as it was listed. The directory is made absolute without it.
+  if (!name.empty() && (name.back() == L'.' || name.back() == L' ')) {
+    std::wstring native = ExtendedLengthPath(path.dir.empty() ? L"." : ToWide(path.dir));
+    if (!native.ends_with(L'\\')) native.push_back(L'\\');
+    return native + name;
+  }
   std::wstring native = ToWide(path.dir);
-  if (!path.dir.empty() && !path.name.empty()) native.push_back(L'\\');
-  native += ToWide(path.name);
+  if (!path.dir.empty() && !name.empty()) native.push_back(L'\\');
+  native += name;
   if (native.empty()) native = L".";
   return LiftLengthLimit(std::move(native));
 }

@@ -94,6 +94,12 @@ TEST(FileNames, CharactersBeyondTheBasicPlaneAndCombiningMarks) {
                                     "\xF0\x90\x90\xB7 deseret.txt"});
 }
 
+TEST(FileNames, TrailingDotsAndSpacesStayPartOfTheName) {
+  // Windows' classic path rules drop them, which would reach the sibling
+  // without them, or no file at all; such names come from other systems.
+  ExpectEachNameConvertedAsOneFile({"trail.", "trail", "space ", "space", "dots..", "both. "});
+}
+
 TEST(FileNames, NameTooLongForItsOutputEndsTheRunWithTheCreateError) {
   // The file system takes 255 bytes a name; the stamp and ".csv" push the
   // output's name past that.
