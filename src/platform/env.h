@@ -30,7 +30,8 @@ enum class DirectoryInput {
   kFailsToRead,  // the platform's own read error, as for any unreadable file
 };
 
-// A file open for reading. Failures carry "read <path>: <description>".
+// A file open for reading. Failures carry "<operation> <path>: <description>",
+// the operation being read, seek or close.
 class InputFile {
  public:
   virtual ~InputFile() = default;
@@ -40,7 +41,7 @@ class InputFile {
   virtual Error Read(char* dst, size_t n, size_t* got) = 0;
   // Positions the file at offset 0.
   virtual Error Rewind() = 0;
-  // Releases the file; later calls fail. Safe to call once only.
+  // Releases the file; any later call fails.
   virtual Error Close() = 0;
 };
 
@@ -74,7 +75,7 @@ struct LocalTime {
 // The program's one seam to the operating system: file system, console,
 // clock and process exit. Nothing else in the program calls the platform.
 // Every error text reads "<operation> <path as Display() shows it>:
-// <the system's description>".
+// <the system's description>"; Rename's names both of its paths.
 class Env {
  public:
   virtual ~Env() = default;
@@ -116,7 +117,9 @@ class Env {
   static Env* Default();
 };
 
-// The most input ReadStdinLine consumes when no line feed comes.
+// The most input ReadStdinLine consumes when no line feed comes. A console
+// is read in pieces of up to 256 characters, so there the last piece may
+// pass it.
 inline constexpr size_t kMaxStdinLine = 65536;
 
 }  // namespace trellisk::platform
