@@ -23,7 +23,9 @@ struct HeaderDetection {
   // for that text. Empty when no row was examined.
   csv::Row transformedHeaderRow;
   // The number of non-blank cells of the header row; 0 when the search was
-  // skipped or ended at the end of input.
+  // skipped or ended at the end of input. The modes take their width from
+  // headerRow, not from this count, which a blank cell between named cells
+  // would make too small.
   size_t nonblankHeaderCount = 0;
   // Reads the search made, the one that returned the header row or met the
   // end of input included (at most 11); 0 when the search was skipped.
