@@ -1,6 +1,6 @@
 // A console that fails must not stop the run: the program's only channel to
 // a user may be gone (a closed pipe, a closed handle) while its files still
-// need converting.
+// need converting. Nor may the console's text reach those files.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,60 +15,59 @@
 namespace trellisk::e2e {
 namespace {
 
-// Runs the program in `ws` with standard output a pipe whose reading end is
-// already closed, standard input and error /dev/null; returns the exit
-// status, or -1 when a signal ended the program.
-int RunWithBrokenStdout(const Workspace& ws) {
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) return -2;
-  ::close(pipe_ends[0]);
+// Runs the program in `ws` in a child process whose standard descriptors
+// `arrange` sets up (false when it could not); returns the exit status, or -1
+// when a signal ended the program.
+template <typename Arrange>
+int RunWithDescriptors(const Workspace& ws, Arrange arrange) {
+  const std::vector<std::string> command = ProgramUnderTest::Get().Command();
+  std::vector<char*> argv;
+  for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null < 0 || ::chdir(ws.dir().c_str()) != 0) ::_exit(126);
-    ::dup2(null, 0);
-    ::dup2(pipe_ends[1], 1);
-    ::dup2(null, 2);
-    // The child starts with SIGPIPE at its default, as a shell would give it.
-    ::signal(SIGPIPE, SIG_DFL);
-    const std::vector<std::string> command = ProgramUnderTest::Get().Command();
-    std::vector<char*> argv;
-    for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
+    if (::chdir(ws.dir().c_str()) != 0 || !arrange()) ::_exit(126);
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
-  ::close(pipe_ends[1]);
   int wait_status = 0;
   while (::waitpid(pid, &wait_status, 0) < 0) {
   }
   return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
 }
 
-// Runs the program in `ws` with standard input /dev/null and standard output
-// and error closed, as a job started with `>&- 2>&-` has them; returns the
-// exit status, or -1 when a signal ended the program.
+// Standard output a pipe whose reading end is already closed, standard input
+// and error /dev/null.
+int RunWithBrokenStdout(const Workspace& ws) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return -2;
+  ::close(pipe_ends[0]);
+  const int status = RunWithDescriptors(ws, [&pipe_ends] {
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0) return false;
+    ::dup2(null, 0);
+    ::dup2(pipe_ends[1], 1);
+    ::dup2(null, 2);
+    // The child starts with SIGPIPE at its default, as a shell would give it.
+    ::signal(SIGPIPE, SIG_DFL);
+    return true;
+  });
+  ::close(pipe_ends[1]);
+  return status;
+}
+
+// Standard input /dev/null, standard output and error closed, as a job
+// started with `>&- 2>&-` has them.
 int RunWithOutputAndErrorClosed(const Workspace& ws) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(ws.dir().c_str()) != 0) ::_exit(126);
-    const std::vector<std::string> command = ProgramUnderTest::Get().Command();
-    std::vector<char*> argv;
-    for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
+  return RunWithDescriptors(ws, [] {
     const int null = ::open("/dev/null", O_RDONLY);
-    if (null < 0) ::_exit(126);
+    if (null < 0) return false;
     ::dup2(null, 0);
     if (null != 0) ::close(null);
     ::close(1);
     ::close(2);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int wait_status = 0;
-  while (::waitpid(pid, &wait_status, 0) < 0) {
-  }
-  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    return true;
+  });
 }
 
 TEST(Console, ClosedPipeAsStandardOutputDoesNotStopTheRun) {
