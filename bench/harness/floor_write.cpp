@@ -2,9 +2,11 @@
 // existing CSV file (the program's own output, made beforehand) to a new
 // file with one write call per record, and does nothing else.
 //
-//   floor_write EXPECTED OUTPUT
+//   floor_write EXPECTED OUTPUT [INPUT...]
 //
-// A record ends at a line feed outside quotes.
+// A record ends at a line feed outside quotes. Each INPUT named is first read
+// whole, in reads of 64 KiB, and dropped: the floor of a job that reads its
+// input more than once names it as often as the job reads it.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,12 +31,32 @@ bool WriteAll(int fd, const char* p, size_t n) {
   return true;
 }
 
+bool ReadWhole(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  static char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ::close(fd);
+      return got == 0;
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: floor_write EXPECTED OUTPUT\n");
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: floor_write EXPECTED OUTPUT [INPUT...]\n");
     return 2;
+  }
+  for (int i = 3; i < argc; ++i) {
+    if (!ReadWhole(argv[i])) {
+      std::perror(argv[i]);
+      return 1;
+    }
   }
   const int in = ::open(argv[1], O_RDONLY | O_CLOEXEC);
   const int out = ::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
