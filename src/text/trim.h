@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "text/white_space.h"
+
 namespace trellisk::text {
 
 namespace internal {
@@ -14,12 +16,7 @@ std::string_view TrimEnds(std::string_view s);
 // `s` without the white space (see white_space.h) at both ends. The result
 // views `s`; nothing between the ends changes.
 inline std::string_view Trim(std::string_view s) {
-  if (s.empty()) return s;
-  // White space starts with a byte up to 0x20 or from 0x80 and ends with
-  // one of them too, so most texts are settled by their first and last byte.
-  const auto first = static_cast<unsigned char>(s.front());
-  const auto last = static_cast<unsigned char>(s.back());
-  if (first > 0x20 && first < 0x80 && last > 0x20 && last < 0x80) return s;
+  if (s.empty() || (!MayBoundWhiteSpace(s.front()) && !MayBoundWhiteSpace(s.back()))) return s;
   return internal::TrimEnds(s);
 }
 

@@ -16,6 +16,13 @@ namespace internal {
 size_t MultiByteWhiteSpaceLength(std::string_view s);
 }  // namespace internal
 
+// Whether `byte` can be the first or the last byte of a white-space
+// character: each starts with a byte up to 0x20 or from 0x80 and ends with
+// one too, so a text whose end bytes are neither has no white space there.
+constexpr bool MayBoundWhiteSpace(char byte) {
+  return static_cast<unsigned char>(byte - 0x21) >= 0x5F;
+}
+
 // Bytes taken by the white-space character that starts `s`, or 0 if `s`
 // does not start with one.
 inline size_t WhiteSpaceLengthAtStart(std::string_view s) {

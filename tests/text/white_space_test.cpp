@@ -38,6 +38,15 @@ TEST(WhiteSpaceTest, EveryMemberIsFoundAtStartAndEnd) {
     // Alone, it is both the first and the last character.
     EXPECT_EQ(WhiteSpaceLengthAtStart(m.utf8), m.utf8.size()) << m.name;
     EXPECT_EQ(WhiteSpaceLengthAtEnd(m.utf8), m.utf8.size()) << m.name;
+    // The shortcut that lets most text skip the lookups must let it through.
+    EXPECT_TRUE(MayBoundWhiteSpace(m.utf8.front())) << m.name;
+    EXPECT_TRUE(MayBoundWhiteSpace(m.utf8.back())) << m.name;
+  }
+}
+
+TEST(WhiteSpaceTest, PrintableAsciiCannotBoundWhiteSpace) {
+  for (int c = 0; c < 256; ++c) {
+    EXPECT_EQ(MayBoundWhiteSpace(static_cast<char>(c)), c <= 0x20 || c >= 0x80) << c;
   }
 }
 
