@@ -37,7 +37,7 @@ class InputFile {
   virtual ~InputFile() = default;
 
   // Reads up to `n` bytes into `dst` and stores the count in `*got`. A count
-  // of 0 without an error is the end of input.
+  // of 0 without an error is the end of input. On failure `*got` is 0.
   virtual Error Read(char* dst, size_t n, size_t* got) = 0;
   // Positions the file at offset 0.
   virtual Error Rewind() = 0;
@@ -51,14 +51,9 @@ class OutputFile {
  public:
   virtual ~OutputFile() = default;
 
-  // Hands all of `data` to the operating system, or fails.
+  // Hands all of `data` to the operating system, or fails. Nothing is kept
+  // back: there is nothing to flush.
   virtual Error Write(std::string_view data) = 0;
-  // Says that the writer above has handed over every byte it held: the
-  // end of a flush, after its Write. Write keeps nothing back, so the
-  // platform files have nothing more to do; it is there to be seen, by a
-  // wrapper that tells a flush from the writes of a long record. A failure
-  // reads as a failed write.
-  virtual Error Flush() = 0;
   virtual Error Close() = 0;
 };
 

@@ -106,9 +106,6 @@ class PosixOutputFile final : public OutputFile {
     return Error();
   }
 
-  // Write has handed every byte to the system already.
-  Error Flush() override { return Error(); }
-
   // NFS and full disks may report a lost write only here.
   Error Close() override { return CloseDescriptor(&fd_, shown_); }
 

@@ -218,9 +218,6 @@ class WindowsOutputFile final : public OutputFile {
     return Error();
   }
 
-  // Write has handed every byte to the system already.
-  Error Flush() override { return Error(); }
-
   Error Close() override {
     if (!handle_.Close()) return SystemError("close", shown_, ::GetLastError());
     return Error();

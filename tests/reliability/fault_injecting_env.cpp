@@ -17,17 +17,11 @@ std::string_view Description(CallKind kind) {
       return "permission denied";
     case CallKind::kCreate:
     case CallKind::kWrite:
-    case CallKind::kFlush:
       return "no space left on device";
     case CallKind::kSeek:
       return "invalid argument";
   }
   return "unknown error";
-}
-
-// The operation word of the platform's error texts; a flush is a write there.
-std::string_view Operation(CallKind kind) {
-  return kind == CallKind::kFlush ? "write" : KindName(kind);
 }
 
 class FaultInput : public platform::InputFile {
@@ -77,11 +71,6 @@ class FaultOutput : public platform::OutputFile {
     call.passed = data.size();
     return base_->Write(data);
   }
-  Error Flush() override {
-    const Call& call = env_->Enter(Call::Of(CallKind::kFlush, path_));
-    if (call.failed) return Error::Of(FaultInjectingEnv::FaultText(call));
-    return base_->Flush();
-  }
   Error Close() override {
     const Call& call = env_->Enter(Call::Of(CallKind::kClose, path_));
     Error closed = base_->Close();
@@ -111,8 +100,6 @@ std::string_view KindName(CallKind kind) {
       return "seek";
     case CallKind::kWrite:
       return "write";
-    case CallKind::kFlush:
-      return "flush";
     case CallKind::kClose:
       return "close";
     case CallKind::kRename:
@@ -122,7 +109,7 @@ std::string_view KindName(CallKind kind) {
 }
 
 std::string FaultInjectingEnv::FaultText(const Call& call) {
-  std::string text(Operation(call.kind));
+  std::string text(KindName(call.kind));
   text.append(1, ' ').append(call.path.Display());
   if (call.kind == CallKind::kRename) text.append(1, ' ').append(call.to.Display());
   text.append(": ").append(Description(call.kind));

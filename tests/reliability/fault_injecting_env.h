@@ -17,15 +17,14 @@
 namespace trellisk::testing {
 
 // The kinds of file-system call a fault can hit. A write is every hand-over
-// of bytes to an output (OutputFile::Write); a flush is the writer saying
-// that it has handed over all it held (OutputFile::Flush), which it does at
-// the end of every record. Close covers inputs and outputs alike; open
+// of bytes to an output (OutputFile::Write), which the writer makes at the
+// end of every record. Close covers inputs and outputs alike; open
 // covers config.json and the inputs; create the outputs.
-enum class CallKind { kList, kOpen, kCreate, kRead, kSeek, kWrite, kFlush, kClose, kRename };
+enum class CallKind { kList, kOpen, kCreate, kRead, kSeek, kWrite, kClose, kRename };
 
 inline constexpr CallKind kAllCallKinds[] = {
-    CallKind::kList,  CallKind::kOpen,  CallKind::kCreate, CallKind::kRead,   CallKind::kSeek,
-    CallKind::kWrite, CallKind::kFlush, CallKind::kClose,  CallKind::kRename,
+    CallKind::kList, CallKind::kOpen,  CallKind::kCreate, CallKind::kRead,
+    CallKind::kSeek, CallKind::kWrite, CallKind::kClose,  CallKind::kRename,
 };
 
 // "list", "open", ..., as a test names the kind.
@@ -64,10 +63,9 @@ struct RunawayRun {};
 
 // An Env that passes every call on to `base` and records it, except the
 // calls its plan names: these fail without reaching `base`, with the text
-// the platform would give ("<operation> <path>: <description>"; a flush
-// fails as a write). A failing write first hands the first half of its
-// bytes on, as a disk that fills up in the middle of a write does. Console,
-// clock and Exit are passed on untouched.
+// the platform would give ("<operation> <path>: <description>"). A failing write first hands the
+// first half of its bytes on, as a disk that fills up in the middle of a write does. Console, clock
+// and Exit are passed on untouched.
 class FaultInjectingEnv : public platform::Env {
  public:
   FaultInjectingEnv(platform::Env* base, std::optional<FaultPlan> plan, size_t call_limit);

@@ -124,7 +124,6 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
         if (!fails) output = call.path;
         break;
       case CallKind::kWrite:
-      case CallKind::kFlush:
         written += fails ? call.bytes / 2 : call.bytes;
         break;
       case CallKind::kRename:

@@ -85,7 +85,6 @@ class FakeOutput : public platform::OutputFile {
     target_->append(data);
     return Error();
   }
-  Error Flush() override { return Error(); }
   Error Close() override { return Error(); }
 
  private:

@@ -52,9 +52,8 @@ class MemoryInputFile : public platform::InputFile {
   int rewinds_ = 0;
 };
 
-// An output file that collects its bytes in memory and counts its writes
-// and flushes. Writes fail once `capacity` bytes would be exceeded (a full
-// disk), like a real disk: the bytes that fit are kept.
+// An output file that collects its bytes in memory and counts its writes. Writes fail once
+// `capacity` bytes would be exceeded (a full disk), like a real disk: the bytes that fit are kept.
 class MemoryOutputFile : public platform::OutputFile {
  public:
   explicit MemoryOutputFile(size_t capacity = SIZE_MAX) : capacity_(capacity) {}
@@ -68,15 +67,10 @@ class MemoryOutputFile : public platform::OutputFile {
     data_.append(data);
     return Error();
   }
-  Error Flush() override {
-    ++flushes_;
-    return Error();
-  }
   Error Close() override { return Error(); }
 
   const std::string& data() const { return data_; }
   int writes() const { return writes_; }
-  int flushes() const { return flushes_; }
   // Forgets the bytes, keeping the capacity.
   void Clear() { data_.clear(); }
 
@@ -84,7 +78,6 @@ class MemoryOutputFile : public platform::OutputFile {
   size_t capacity_;
   std::string data_;
   int writes_ = 0;
-  int flushes_ = 0;
 };
 
 }  // namespace trellisk::testing
