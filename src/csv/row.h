@@ -40,22 +40,29 @@ class Row {
 
   // Drops all cells and stored bytes, keeping the capacity.
   void clear() {
-    size_ = 0;
+    stored_ = 0;
     cells_.clear();
   }
   void push_back(std::string_view cell) { AddCell(AppendBytes(cell), cell.size()); }
 
   // Stores `bytes` after those stored before; returns where they start.
   size_t AppendBytes(std::string_view bytes) {
-    const size_t at = size_;
+    const size_t at = stored_;
     if (bytes.empty()) return at;
-    if (bytes.size() > capacity_ - size_) Grow(bytes.size());
-    std::memcpy(bytes_.get() + size_, bytes.data(), bytes.size());
-    size_ += bytes.size();
+    if (bytes.size() > capacity_ - stored_) Grow(bytes.size());
+    std::memcpy(bytes_.get() + stored_, bytes.data(), bytes.size());
+    stored_ += bytes.size();
     return at;
   }
   // Adds the stored bytes [begin, begin + size) as the last cell.
   void AddCell(size_t begin, size_t size) { cells_.push_back(Run{begin, size}); }
+
+  // What operator[] reads, taken out of the row once, for a loop that also
+  // stores bytes through a char pointer: such a store might change the row
+  // as far as the compiler knows, so it would read the row again for every
+  // cell. Valid while the row is unchanged.
+  class Cells;
+  Cells cells() const;
 
   friend bool operator==(const Row& a, const Row& b) {
     if (a.size() != b.size()) return false;
@@ -75,22 +82,38 @@ class Row {
   void Grow(size_t n);
 
   std::unique_ptr<char[]> bytes_;
-  size_t size_ = 0;  // bytes stored
+  size_t stored_ = 0;  // bytes in bytes_
   size_t capacity_ = 0;
   std::vector<Run> cells_;
 };
 
+class Row::Cells {
+ public:
+  std::string_view operator[](size_t i) const {
+    return std::string_view(bytes_ + runs_[i].begin, runs_[i].size);
+  }
+
+ private:
+  friend class Row;
+  Cells(const char* bytes, const Run* runs) : bytes_(bytes), runs_(runs) {}
+
+  const char* bytes_;
+  const Run* runs_;
+};
+
+inline Row::Cells Row::cells() const { return Cells(bytes_.get(), cells_.data()); }
+
 inline Row& Row::operator=(const Row& other) {
   if (this == &other) return *this;
   clear();
-  AppendBytes(std::string_view(other.bytes_.get(), other.size_));
+  AppendBytes(std::string_view(other.bytes_.get(), other.stored_));
   cells_ = other.cells_;
   return *this;
 }
 
 inline Row& Row::operator=(Row&& other) noexcept {
   bytes_ = std::move(other.bytes_);
-  size_ = std::exchange(other.size_, 0);
+  stored_ = std::exchange(other.stored_, 0);
   capacity_ = std::exchange(other.capacity_, 0);
   cells_ = std::move(other.cells_);
   other.cells_.clear();
@@ -98,9 +121,9 @@ inline Row& Row::operator=(Row&& other) noexcept {
 }
 
 inline void Row::Grow(size_t n) {
-  const size_t capacity = std::max(size_ + n, 2 * capacity_ + 64);
+  const size_t capacity = std::max(stored_ + n, 2 * capacity_ + 64);
   std::unique_ptr<char[]> bytes(new char[capacity]);
-  if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+  if (stored_ > 0) std::memcpy(bytes.get(), bytes_.get(), stored_);
   bytes_ = std::move(bytes);
   capacity_ = capacity;
 }

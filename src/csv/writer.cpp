@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -18,98 +19,108 @@ constexpr std::array<bool, 256> kQuoteBytes = [] {
   return bytes;
 }();
 
-// Whether one of the `kCount` bytes at `p` is in kQuoteBytes.
-template <size_t kCount>
-bool AnyQuoteByte(const unsigned char* p) {
-  bool found = false;
-  for (size_t i = 0; i < kCount; ++i) found |= kQuoteBytes[p[i]];
-  return found;
+inline bool HoldsQuoteByte(std::string_view cell) {
+  for (const char c : cell) {
+    if (kQuoteBytes[static_cast<unsigned char>(c)]) return true;
+  }
+  return false;
 }
 
-// Whether one of the `n` bytes at `src` is in kQuoteBytes; with `kCopy`, the
-// bytes are copied to `dst` on the way. Most cells hold none, so every byte
-// is looked at, without an early exit, in groups of eight or four where
-// there are enough; the last group overlaps the one before it.
-template <bool kCopy>
-inline bool AnyQuoteByte(const char* src, size_t n, char* dst) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(src);
+// Eight (or four) bytes at once: the result is not 0 when `word` may hold
+// a byte of kQuoteBytes. It flags every byte below 0x0E (so CR and LF, and
+// rarer control bytes too), every quote and every comma. Below the high
+// bit, v - n * 0x01.. sets a byte's high bit exactly when that byte is
+// below n, and borrows from the next byte only then; a quote or comma is a
+// zero once xor-ed with itself. Bytes from 0x80 up are none of these, and
+// the xor keeps their high bit: ~word masks them out of all three.
+template <typename Word>
+inline Word QuoteByteMarks(Word word) {
+  constexpr Word kOnes = static_cast<Word>(0x0101010101010101u);
+  const Word quote = word ^ (kOnes * '"');
+  const Word comma = word ^ (kOnes * ',');
+  return ((word - kOnes * 0x0E) | (quote - kOnes) | (comma - kOnes)) & ~word & (kOnes * 0x80);
+}
+
+// QuoteByteMarks of the word at `src + i`, which is copied to `dst + i`.
+template <typename Word>
+inline Word CopyMarks(const char* src, size_t i, char* dst) {
+  Word word;
+  std::memcpy(&word, src + i, sizeof word);
+  std::memcpy(dst + i, &word, sizeof word);
+  return QuoteByteMarks(word);
+}
+
+// Whether the `n` bytes at `src` may hold a byte of kQuoteBytes; they are
+// copied to `dst` on the way. Most cells hold none, so every byte is looked
+// at without an early exit, a word at a time where there are enough; the
+// last word overlaps the one before it.
+inline bool CopyMayHoldQuoteByte(const char* src, size_t n, char* dst) {
   if (n >= 8) {
-    bool found = false;
-    for (size_t i = 0; i + 8 < n; i += 8) {
-      if constexpr (kCopy) std::memcpy(dst + i, src + i, 8);
-      found |= AnyQuoteByte<8>(bytes + i);
-    }
-    if constexpr (kCopy) std::memcpy(dst + n - 8, src + n - 8, 8);
-    found |= AnyQuoteByte<8>(bytes + n - 8);
-    return found;
+    uint64_t marks = 0;
+    for (size_t i = 0; i + 8 < n; i += 8) marks |= CopyMarks<uint64_t>(src, i, dst);
+    return (marks | CopyMarks<uint64_t>(src, n - 8, dst)) != 0;
   }
-  if (n >= 4) {
-    if constexpr (kCopy) {
-      std::memcpy(dst, src, 4);
-      std::memcpy(dst + n - 4, src + n - 4, 4);
-    }
-    bool found = AnyQuoteByte<4>(bytes);
-    found |= AnyQuoteByte<4>(bytes + n - 4);
-    return found;
-  }
+  if (n >= 4) return (CopyMarks<uint32_t>(src, 0, dst) | CopyMarks<uint32_t>(src, n - 4, dst)) != 0;
   bool found = false;
   for (size_t i = 0; i < n; ++i) {
-    if constexpr (kCopy) dst[i] = src[i];
-    found |= kQuoteBytes[bytes[i]];
+    dst[i] = src[i];
+    found |= kQuoteBytes[static_cast<unsigned char>(src[i])];
   }
   return found;
 }
 
-// The quoting that the start of a cell decides: white space there, or the
-// exact cell "\.". `cell` is not empty.
-inline bool StartForcesQuotes(std::string_view cell) {
-  // White space starts with a byte up to 0x20 or from 0x80.
-  const auto first = static_cast<unsigned char>(cell[0]);
-  return ((first <= 0x20 || first >= 0x80) && text::StartsWithWhiteSpace(cell)) ||
-         (first == '\\' && cell == "\\.");
+// The quoting rule: a byte of kQuoteBytes anywhere, white space at the
+// start, or the exact cell "\.".
+bool NeedsQuotes(std::string_view cell) {
+  return HoldsQuoteByte(cell) || text::StartsWithWhiteSpace(cell) || cell == "\\.";
 }
 
 }  // namespace
 
 template <typename Cells>
-Error Writer::WriteRecord(const Cells& cells) {
+const Error& Writer::WriteRecord(size_t count, Cells cells) {
   if (failure_.present()) return failure_;
-  const size_t count = cells.size();
+  // Kept in a local: the stores into buffer_ might change used_, as far as
+  // the compiler knows.
+  size_t used = used_;
   for (size_t i = 0; i < count; ++i) {
-    if (i > 0) Append(',');
     const std::string_view cell = cells[i];
-    if (cell.empty()) continue;  // never quoted
-    // The quoting rule: a byte of kQuoteBytes anywhere, or what
-    // StartForcesQuotes says. A cell that fits the buffer is copied there
-    // and checked in one go, and the copy stays unless it needs quotes.
-    if (cell.size() <= kBufferSize - used_) {
-      if (!AnyQuoteByte<true>(cell.data(), cell.size(), buffer_ + used_) &&
-          !StartForcesQuotes(cell)) {
-        used_ += cell.size();
-        continue;
-      }
-    } else if (!AnyQuoteByte<false>(cell.data(), cell.size(), nullptr) &&
-               !StartForcesQuotes(cell)) {
-      AppendAcrossFlushes(cell);
+    const char end = i + 1 < count ? ',' : '\n';
+    // Most cells fit the buffer with the byte after them, and need no
+    // quotes by a look that may say yes wrongly but never no: they are
+    // copied there while they are looked at, and the copy stays. The first
+    // byte settles what the start of a cell could call for.
+    if (cell.size() < kBufferSize - used &&
+        !CopyMayHoldQuoteByte(cell.data(), cell.size(), buffer_ + used) &&
+        (cell.empty() || (!text::MayBoundWhiteSpace(cell[0]) && cell[0] != '\\'))) {
+      used += cell.size();
+      buffer_[used++] = end;
       continue;
     }
-    AppendQuoted(cell);
+    used_ = used;
+    if (NeedsQuotes(cell)) {
+      AppendQuoted(cell);
+    } else {
+      Append(cell);
+    }
+    Append(end);
+    used = used_;
   }
-  Append('\n');
+  used_ = used;
+  if (count == 0) Append('\n');
   return failure_;
 }
 
-Error Writer::Write(std::span<const std::string_view> cells) { return WriteRecord(cells); }
+const Error& Writer::Write(std::span<const std::string_view> cells) {
+  return WriteRecord(cells.size(), cells.data());
+}
 
-Error Writer::Write(const Row& row) { return WriteRecord(row); }
+const Error& Writer::Write(const Row& row) { return WriteRecord(row.size(), row.cells()); }
 
 void Writer::WriteSignature() { Append(text::kUtf8Signature); }
 
-Error Writer::Flush() {
+const Error& Writer::Flush() {
   if (used_ > 0) FlushBuffer();
-  if (failure_.present()) return failure_;
-  Error error = file_->Flush();
-  if (error.present()) failure_ = std::move(error);
   return failure_;
 }
 
@@ -138,10 +149,8 @@ void Writer::AppendAcrossFlushes(std::string_view bytes) {
 bool Writer::FlushBuffer() {
   const size_t n = std::exchange(used_, 0);
   if (failure_.present()) return false;
-  Error error = file_->Write(std::string_view(buffer_, n));
-  if (!error.present()) return true;
-  failure_ = std::move(error);
-  return false;
+  failure_ = file_->Write(std::string_view(buffer_, n));
+  return !failure_.present();
 }
 
 }  // namespace trellisk::csv

@@ -31,22 +31,23 @@ class Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
-  // Appends one record; bytes reach the file when the buffer fills.
-  Error Write(std::span<const std::string_view> cells);
-  Error Write(const Row& row);
+  // Appends one record; bytes reach the file when the buffer fills. Returns
+  // the first failure of the file so far.
+  [[nodiscard]] const Error& Write(std::span<const std::string_view> cells);
+  [[nodiscard]] const Error& Write(const Row& row);
 
   // Appends the UTF-8 signature EF BB BF, for an output that is to begin
   // with it: before the first record.
   void WriteSignature();
 
-  // Hands every buffered byte to the file, then tells the file so
-  // (OutputFile::Flush).
-  Error Flush();
+  // Hands every buffered byte to the file in one write. Returns the first
+  // failure of the file so far.
+  [[nodiscard]] const Error& Flush();
 
  private:
-  // Both ways in: `cells` has size() and operator[] giving each cell.
+  // Both ways in: `cells[i]` gives cell i of `count`.
   template <typename Cells>
-  Error WriteRecord(const Cells& cells);
+  const Error& WriteRecord(size_t count, Cells cells);
   // Appends `cell` in quotes, each quote in it doubled.
   void AppendQuoted(std::string_view cell);
   void Append(std::string_view bytes) {

@@ -157,6 +157,18 @@ TEST(WriterTest, QuotesForAForcingByteAtAnyPosition) {
                   "a," + want + "a," + want + "\"\"\"\"," + want + "\"\"\"" + quoted + "\"\n")
             << "length " << length << ", byte " << int{forcing} << " at " << at;
       }
+      // Bytes close to the forcing ones, which a test of several bytes at
+      // once might take for them, are written as they are.
+      for (char near : {'\x01', '\x0E', '!', '#', '+', '-', '\xA2', '\xAC'}) {
+        std::string cell = plain;
+        cell[at] = near;
+        MemoryOutputFile file;
+        Writer writer(&file);
+        ASSERT_FALSE(writer.Write(Row{"a", cell}).present());
+        ASSERT_FALSE(writer.Flush().present());
+        EXPECT_EQ(file.data(), "a," + cell + "\n")
+            << "length " << length << ", byte " << int{near} << " at " << at;
+      }
     }
   }
 }
@@ -180,21 +192,6 @@ TEST(WriterTest, BytesReachTheFileOnFlushOrWhenTheBufferFills) {
   ASSERT_FALSE(writer.Flush().present());
   EXPECT_EQ(file.data(), "a,b\nc\nx,\"" + std::string(10000, '"') + "\"\n");
   EXPECT_EQ(file.writes(), 4);
-}
-
-TEST(WriterTest, FlushTellsTheFileOnlyWhileItsWritesSucceed) {
-  MemoryOutputFile file(/*capacity=*/6);
-  Writer writer(&file);
-  EXPECT_FALSE(writer.Flush().present());  // nothing buffered, still told
-  ASSERT_FALSE(writer.Write(Row{"abc"}).present());
-  ASSERT_FALSE(writer.Flush().present());
-  EXPECT_EQ(file.writes(), 1);
-  EXPECT_EQ(file.flushes(), 2);
-  ASSERT_FALSE(writer.Write(Row{"defg"}).present());
-  EXPECT_TRUE(writer.Flush().present());  // the write behind it failed
-  EXPECT_TRUE(writer.Flush().present());
-  EXPECT_EQ(file.writes(), 2);
-  EXPECT_EQ(file.flushes(), 2);
 }
 
 TEST(WriterTest, WriteFailureIsStickyAndWritesNothingMore) {
