@@ -1,11 +1,11 @@
 // The conversion of one file on any bytes, under one of a few column maps
-// chosen by the first byte. It must end without a crash, and a fatal end is
-// accepted only where the program must stop: a questionnaire whose header
-// search ran into the end of input cannot be read a second time up to its
-// header ("EOF"). In copy mode the output must be exactly the header row and
-// every row after it, as an independent reading of the input gives them;
-// in the other modes every output row must be as wide as the header. An
-// input that begins with the UTF-8 signature gives an output that does too.
+// chosen by the first byte. It must end without a crash and without a fatal
+// end, since the input never fails. In copy mode the output must be exactly
+// the header row and every row after it, as an independent reading of the
+// input gives them; a questionnaire whose header search ran into the end of
+// input gives its (empty) header alone; in the other modes every output row
+// must be as wide as the header. An input that begins with the UTF-8
+// signature gives an output that does too.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +20,6 @@
 #include "csv/row.h"
 #include "csv/writer.h"
 #include "fuzz_support.h"
-#include "loghelper/fatal.h"
 #include "support/fake_env.h"
 #include "support/memory_files.h"
 #include "text/lower_case.h"
@@ -131,23 +130,25 @@ void CheckConversion(uint8_t choice, std::string_view data) {
   testing::MemoryOutputFile output;
   try {
     convert::ConvertFile(env, input, output, map);
-  } catch (const testing::ExitCalled& exit) {
-    Check(expect.mode == Mode::kPivot && expect.search_hit_end,
-          "only a questionnaire without a header ends the run");
-    Check(exit.status == 1 && env.err == loghelper::FatalLine(env.now, "EOF"),
-          "the end of input is logged as EOF with status 1");
-    return;
+  } catch (const testing::ExitCalled&) {
+    Check(false, "an input that never fails ends no run");
   }
-  Check(!(expect.mode == Mode::kPivot && expect.search_hit_end),
-        "a questionnaire without a header cannot be converted");
   Check(env.err.empty() && env.out.empty(), "a conversion writes nothing to the console");
   Check(!data.starts_with(text::kUtf8Signature) || output.data().starts_with(text::kUtf8Signature),
         "the output of an input with the signature begins with it");
 
+  const std::string_view signature =
+      data.starts_with(text::kUtf8Signature) ? text::kUtf8Signature : std::string_view();
+  if (expect.mode == Mode::kPivot && expect.search_hit_end) {
+    Check(output.data() == std::string(signature) + "\n",
+          "a questionnaire without a header gives its empty header alone");
+    return;
+  }
+
   if (expect.mode == Mode::kCopy) {
     testing::MemoryOutputFile expected;
     csv::Writer writer(&expected);
-    if (data.starts_with(text::kUtf8Signature)) writer.WriteSignature();
+    if (!signature.empty()) writer.WriteSignature();
     Check(!writer.Write(expect.header).present(), "write");
     for (size_t k = expect.first_data; k < records.size(); ++k) {
       Check(!writer.Write(records[k]).present(), "write");

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "configparser/config_file.h"
+#include "console_lines.h"
 #include "convert/convert_file.h"
 #include "loghelper/close_prompt.h"
 #include "loghelper/fatal.h"
@@ -14,6 +16,9 @@ namespace trellisk {
 using loghelper::FatalErr;
 using loghelper::IsErr;
 
+namespace {
+
+// The run's stamp: fourteen digits, YYYYMMDDhhmmss.
 std::string FormatTimestamp(const platform::LocalTime& t) {
   char digits[32];
   const int n = std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d", t.year, t.month,
@@ -21,19 +26,19 @@ std::string FormatTimestamp(const platform::LocalTime& t) {
   return std::string(digits, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
+// outgoing\<name>.<timestamp>.csv
 platform::Path OutputPath(std::string_view name, std::string_view timestamp) {
   std::string file(name);
   file.append(1, '.').append(timestamp).append(".csv");
   return platform::Path{std::string(FileWritename), std::move(file)};
 }
 
+// archive\<timestamp>.<name>
 platform::Path ArchivePath(std::string_view name, std::string_view timestamp) {
   std::string file(timestamp);
   file.append(1, '.').append(name);
   return platform::Path{std::string(ArchiveDirname), std::move(file)};
 }
-
-namespace {
 
 void ConvertEntry(platform::Env& env, const std::string& file, const std::string& timestamp,
                   const std::optional<configparser::TextMap>& questionnaireColumnMaps) {
@@ -41,6 +46,7 @@ void ConvertEntry(platform::Env& env, const std::string& file, const std::string
   std::unique_ptr<platform::InputFile> csvFile;
   // A sub-directory among the entries converts as an empty table.
   FatalErr(env, env.OpenInput(fileLocation, platform::DirectoryInput::kReadsEmpty, &csvFile));
+  const bool folder = csvFile->IsDirectory();
   std::unique_ptr<platform::OutputFile> outgoingFile;
   FatalErr(env, env.CreateOutput(OutputPath(file, timestamp), &outgoingFile));
 
@@ -52,23 +58,12 @@ void ConvertEntry(platform::Env& env, const std::string& file, const std::string
   FatalErr(env, outgoingFile->Close());
   [[maybe_unused]] const Error ignored = csvFile->Close();
 
-  std::string line;
-  line.append(1, '"').append(file).append("\" processed successfully.\n");
-  env.WriteStdout(line);
-
+  env.WriteStdout(SuccessLine(file));
   if (IsErr(env.Rename(fileLocation, ArchivePath(file, timestamp)))) {
-    line.assign("NOTICE: \"")
-        .append(file)
-        .append("\" could not be moved to the archive directory because it is currently open.\n");
-    env.WriteStdout(line);
+    env.WriteStdout(ArchiveNotice(file));
   }
-  if (report.rowsDroppedWithoutRecordId) {
-    line.assign("NOTICE: \"")
-        .append(file)
-        .append(
-            "\" has no record_id column in its first 10 rows; those rows are not in its "
-            "output.\n");
-    env.WriteStdout(line);
+  if (const std::string notices = ConversionNotices(file, folder, report); !notices.empty()) {
+    env.WriteStdout(notices);
   }
   env.WriteStdout("\n");
 }
@@ -81,6 +76,11 @@ void Run(platform::Env& env) {
       configparser::NewConfigFile(env, std::string(ConfigFilename));
   const std::optional<configparser::TextMap>& questionnaireColumnMaps =
       configFile.QuestionnaireColumnMaps;
+  // A setting the loader skipped may be one the user misspelt.
+  for (const std::string& key : configFile.unknown_keys) {
+    env.WriteStdout(UnknownSettingNotice(key));
+  }
+  if (!configFile.unknown_keys.empty()) env.WriteStdout("\n");
 
   std::vector<std::string> dirs;
   FatalErr(env, env.ListDirectory(platform::Path{"", std::string(FilesDirname)}, &dirs));

@@ -1,7 +1,6 @@
 #ifndef TRELLISK_CMD_TRELLISK_RUN_DRIVER_H_
 #define TRELLISK_CMD_TRELLISK_RUN_DRIVER_H_
 
-#include <string>
 #include <string_view>
 
 #include "platform/env.h"
@@ -13,14 +12,6 @@ inline constexpr std::string_view FilesDirname = "outgoing_questionnaire";
 inline constexpr std::string_view FileWritename = "outgoing";
 inline constexpr std::string_view ArchiveDirname = "archive";
 inline constexpr std::string_view ConfigFilename = "config.json";
-
-// The run's stamp: fourteen digits, YYYYMMDDhhmmss.
-std::string FormatTimestamp(const platform::LocalTime& time);
-
-// outgoing\<name>.<timestamp>.csv
-platform::Path OutputPath(std::string_view name, std::string_view timestamp);
-// archive\<timestamp>.<name>
-platform::Path ArchivePath(std::string_view name, std::string_view timestamp);
 
 // One whole run in the working directory: load config.json, convert and
 // archive every entry of the input directory, then prompt and wait for one

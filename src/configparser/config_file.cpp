@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 
 #include "configparser/json_reader.h"
@@ -108,6 +109,7 @@ class Decoder {
     while (reader_.NextMember(&key_)) {
       const Field* field = FindField(key_);
       if (field == nullptr) {
+        if (unknown_keys_seen_.insert(key_).second) config_->unknown_keys.push_back(key_);
         reader_.SkipValue();
         continue;
       }
@@ -187,6 +189,7 @@ class Decoder {
   JsonReader reader_;
   ConfigFile* config_;
   std::string first_mismatch_;  // empty while there is none
+  std::unordered_set<std::string> unknown_keys_seen_;
   // Reused for every member, so that a large document allocates little.
   std::string key_;
   std::string entry_key_;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "configparser/text_map.h"
 #include "platform/env.h"
@@ -25,6 +26,12 @@ struct ConfigFile {
   std::optional<TextMap> MultiSelectSeparator{};     // "multiSelectSeparator"
   std::optional<TextMap> ColumnMaps{};               // "columnMaps"
   std::optional<TextMap> QuestionnaireColumnMaps{};  // "questionnaireColumnMaps"
+
+  // Not a setting: the keys of the document's object that name none of the
+  // settings above, as written (escapes resolved), in document order, each
+  // once. They are skipped; the user is told, since a misspelt key would
+  // otherwise leave its setting unset without a word.
+  std::vector<std::string> unknown_keys{};
 };
 
 // Decodes `content` into `*config`, which should be fresh (empty texts, 0,
@@ -33,7 +40,8 @@ struct ConfigFile {
 //
 // The document must be an object or null. A member is applied to the field
 // whose JSON key equals its key, or else matches it ignoring case (see
-// KeyMatchesIgnoringCase); other members are skipped with their values.
+// KeyMatchesIgnoringCase); other members are skipped with their values,
+// and their keys listed in unknown_keys.
 // Strings set text fields; a number written as an integer within 64 bits
 // sets DaysToKeepFiles; an object's members are added to a map field (made
 // present first), a later entry replacing an earlier one of the same key,

@@ -40,7 +40,7 @@ void FoldTransactionCodes(platform::Env& env, const HeaderDetection& detection, 
   std::vector<std::string_view> dataRow;
   std::string transaction_codes;
   csv::Row row;
-  while (ReadRow(env, reader, &row)) {
+  while (ReadNonBlankRow(env, reader, &row)) {
     dataRow.assign(width, std::string_view());
     transaction_codes.clear();
     // A record that reaches no code cell still has its folded text placed:

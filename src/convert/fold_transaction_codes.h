@@ -9,7 +9,8 @@
 namespace trellisk::convert {
 
 // The transaction-code folding: writes `headerRow`, then one record per row
-// left in `reader`, as wide as `headerRow`. Columns are classed by the
+// left in `reader`, as wide as `headerRow`; a blank row (every cell empty
+// after trimming) carries nothing and is skipped. Columns are classed by the
 // trimmed name at their position in `transformedHeaderRow`; a cell beyond
 // that row's width has the empty name.
 //   - empty name (spill-over): "," and the cell as read are appended to the

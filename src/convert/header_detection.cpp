@@ -1,5 +1,6 @@
 #include "convert/header_detection.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -15,20 +16,23 @@ HeaderDetection DetectHeader(platform::Env& env, csv::Reader& reader,
   if (!questionnaireColumnMaps) return d;
   const configparser::TextMap& column_map = *questionnaireColumnMaps;
 
-  csv::Row row_read;
+  csv::Row rowRead;
   std::string clean_element;
   while (true) {
     ++d.rowWithHeader;
-    if (!ReadRow(env, reader, &row_read)) {
+    if (!ReadRow(env, reader, &rowRead)) {
       d.headerRow.clear();
       d.nonblankHeaderCount = 0;
       return d;
     }
     d.transformedHeaderRow.clear();
     d.nonblankHeaderCount = 0;
+    d.widest_searched_row = std::max(d.widest_searched_row, rowRead.size());
     size_t header_width = 0;  // cells up to and including the last non-blank one
-    for (size_t i = 0; i < row_read.size(); ++i) {
-      const std::string_view element = text::Trim(row_read[i]);
+    for (size_t i = 0; i < rowRead.size(); ++i) {
+      if (rowRead[i].find(';') != std::string_view::npos) ++d.cells_with_semicolon;
+      if (rowRead[i].find('\t') != std::string_view::npos) ++d.cells_with_tab;
+      const std::string_view element = text::Trim(rowRead[i]);
       if (!element.empty()) {
         ++d.nonblankHeaderCount;
         header_width = i + 1;
@@ -46,7 +50,7 @@ HeaderDetection DetectHeader(platform::Env& env, csv::Reader& reader,
     }
     if (d.patientIdExists || d.rowWithHeader >= kMaxHeaderSearchRows) {
       d.headerRow.clear();
-      for (size_t i = 0; i < header_width; ++i) d.headerRow.push_back(row_read[i]);
+      for (size_t i = 0; i < header_width; ++i) d.headerRow.push_back(rowRead[i]);
       return d;
     }
   }

@@ -23,9 +23,9 @@ struct HeaderDetection {
   // for that text. Empty when no row was examined.
   csv::Row transformedHeaderRow;
   // The number of non-blank cells of the header row; 0 when the search was
-  // skipped or ended at the end of input. The modes take their width from
-  // headerRow, not from this count, which a blank cell between named cells
-  // would make too small.
+  // skipped or ended at the end of input. Kept for what it records, but no
+  // mode reads it: the header is cut by position (headerRow), since a count
+  // would drop a named cell after a blank one.
   size_t nonblankHeaderCount = 0;
   // Reads the search made, the one that returned the header row or met the
   // end of input included (at most 11); 0 when the search was skipped.
@@ -36,6 +36,13 @@ struct HeaderDetection {
   bool patientIdExists = false;
   bool questionnaireFile = false;
   bool transactionCodeFile = false;
+
+  // Of the rows the search read: the most cells one had, and how many cells
+  // held a ";" or a tab. A file separated by something else than commas
+  // reads as rows of one cell each.
+  size_t widest_searched_row = 0;
+  size_t cells_with_semicolon = 0;
+  size_t cells_with_tab = 0;
 };
 
 // The most rows the search examines; the last of them is taken as the header

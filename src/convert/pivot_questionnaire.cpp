@@ -10,7 +10,6 @@
 #include "convert/encounter_store.h"
 #include "convert/row_io.h"
 #include "convert/text_hash.h"
-#include "loghelper/fatal.h"
 #include "text/trim.h"
 
 namespace trellisk::convert {
@@ -45,7 +44,7 @@ std::vector<std::string> CreateHeadersForQuestionnaire(platform::Env& env,
   std::vector<std::string> questions;
   std::unordered_set<std::string, TextHash, std::equal_to<>> seen;
   csv::Row row;
-  while (ReadRow(env, reader, &row)) {
+  while (ReadNonBlankRow(env, reader, &row)) {
     const std::string_view question = text::Trim(CellAt(row, question_cells));
     if (seen.find(question) == seen.end()) {
       seen.emplace(question);
@@ -55,8 +54,8 @@ std::vector<std::string> CreateHeadersForQuestionnaire(platform::Env& env,
   return questions;
 }
 
-void PivotQuestionnaire(platform::Env& env, const HeaderDetection& detection, csv::Reader& reader,
-                        csv::Writer& writer) {
+size_t PivotQuestionnaire(platform::Env& env, const HeaderDetection& detection, csv::Reader& reader,
+                          csv::Writer& writer) {
   const csv::Row& names = detection.transformedHeaderRow;
   const std::vector<std::string> questions = CreateHeadersForQuestionnaire(env, names, reader);
 
@@ -68,28 +67,23 @@ void PivotQuestionnaire(platform::Env& env, const HeaderDetection& detection, cs
   const size_t width = cells.size();
   WriteRow(env, writer, cells);
 
-  loghelper::FatalErr(env, reader.Rewind());
+  Rewind(env, reader);
 
   // A name's last position in the layout; later positions replace earlier.
-  std::unordered_map<std::string_view, size_t, TextHash> header_index;
-  for (size_t i = 0; i < header_width; ++i) header_index[names[i]] = i;
-  for (size_t k = 0; k < questions.size(); ++k) header_index[questions[k]] = header_width + k;
+  std::unordered_map<std::string_view, size_t, TextHash> headerIndex;
+  for (size_t i = 0; i < header_width; ++i) headerIndex[names[i]] = i;
+  for (size_t k = 0; k < questions.size(); ++k) headerIndex[questions[k]] = header_width + k;
   const auto position_of = [&](std::string_view name) -> std::optional<size_t> {
-    const auto it = header_index.find(name);
-    if (it == header_index.end()) return std::nullopt;
+    const auto it = headerIndex.find(name);
+    if (it == headerIndex.end()) return std::nullopt;
     return it->second;
   };
 
   // Skip the rows up to and including the header again. They were accepted
-  // once already, so only a width error is let through here.
-  csv::Row row;
-  for (int i = 0; i < detection.rowWithHeader; ++i) {
-    const csv::ReadResult result = reader.Read(&row);
-    if (result.status == csv::ReadStatus::kEndOfInput ||
-        result.status == csv::ReadStatus::kFileFailure) {
-      loghelper::FatalErr(env, result.ToError());
-    }
-  }
+  // once already, so a width error is let through here; the end of input
+  // comes only after a search that ran off the end, and leaves the header
+  // as the whole output.
+  if (!SkipRows(env, reader, detection.rowWithHeader)) return 0;
 
   const std::vector<size_t> record_id_cells = PositionsOf(names, "record_id", false);
   const std::vector<size_t> visit_date_cells = PositionsOf(names, "visit_date", false);
@@ -97,8 +91,18 @@ void PivotQuestionnaire(platform::Env& env, const HeaderDetection& detection, cs
   const std::vector<size_t> question_cells = PositionsOf(names, "question_name", false);
   const std::vector<size_t> option_cells = PositionsOf(names, "option", false);
 
+  // A cell beyond the header record's width has no column to go to.
+  const auto loses_cells = [&](const csv::Row& r) {
+    for (size_t i = names.size(); i < r.size(); ++i) {
+      if (!text::Trim(r[i]).empty()) return true;
+    }
+    return false;
+  };
+  size_t rows_wider_than_header = 0;
+  csv::Row row;
   EncounterStore encounters;
-  while (ReadRow(env, reader, &row)) {
+  while (ReadNonBlankRow(env, reader, &row)) {
+    if (loses_cells(row)) ++rows_wider_than_header;
     const size_t encounter =
         encounters.FindOrAdd(CellAt(row, record_id_cells), CellAt(row, visit_date_cells),
                              CellAt(row, patient_sex_cells));
@@ -134,6 +138,7 @@ void PivotQuestionnaire(platform::Env& env, const HeaderDetection& detection, cs
     });
     WriteRow(env, writer, cells);
   }
+  return rows_wider_than_header;
 }
 
 }  // namespace trellisk::convert

@@ -1,6 +1,7 @@
 #ifndef TRELLISK_CONVERT_PIVOT_QUESTIONNAIRE_H_
 #define TRELLISK_CONVERT_PIVOT_QUESTIONNAIRE_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ namespace trellisk::convert {
 
 // The first pass of the pivot: reads `reader` to the end of input and
 // returns the distinct trimmed texts of the records' "question_name" cells,
-// in order of first appearance. Cells are named by the trimmed name at their
+// in order of first appearance. Blank records (every cell empty after
+// trimming) are skipped. Cells are named by the trimmed name at their
 // position in `transformedHeaderRow`; of several cells with that name the
 // rightmost the record has wins, and a record without one contributes the
 // empty text. A width error is ignored; a failure of the input file ends the
@@ -33,20 +35,24 @@ std::vector<std::string> CreateHeadersForQuestionnaire(platform::Env& env,
 //
 // After the first pass and the output header, `reader` is rewound and
 // `rowWithHeader` records are read again and discarded; a width error there
-// is ignored, the end of input ("EOF") or a failure is fatal. The second
-// pass names a record's cells exactly by `transformedHeaderRow` (a cell
-// beyond it has the empty name; of several equal names the rightmost cell
-// the record has wins) and groups records by the pair (trimmed record_id,
+// is ignored, and the end of input (after a search that ran off the end)
+// leaves the output header as the whole output. The second pass names a
+// record's cells exactly by `transformedHeaderRow` (a cell beyond it has
+// no name and stores nothing; of several equal names the rightmost cell the
+// record has wins) and groups records by the pair (trimmed record_id,
 // trimmed visit_date). An encounter's record_id, visit_date and patient_sex
 // cells come from its first record, as read; each record stores its option
 // cell, as read, at the position of its trimmed question_name cell, the
-// later record winning. A name the layout lacks stores nothing.
+// later record winning. A name the layout lacks stores nothing. Both passes
+// skip blank records.
 //
 // Encounters are written in order of first appearance, each flushed on its
 // own. Read failures, a failed rewind and failed writes or flushes end the
-// process through FatalErr.
-void PivotQuestionnaire(platform::Env& env, const HeaderDetection& detection, csv::Reader& reader,
-                        csv::Writer& writer);
+// process through FatalErr. Returns the number of records of the second
+// pass with a non-blank cell beyond the width of the header record, cells
+// that reach no output.
+size_t PivotQuestionnaire(platform::Env& env, const HeaderDetection& detection, csv::Reader& reader,
+                          csv::Writer& writer);
 
 }  // namespace trellisk::convert
 

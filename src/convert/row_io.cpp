@@ -1,8 +1,15 @@
 #include "convert/row_io.h"
 
 #include "loghelper/fatal.h"
+#include "text/trim.h"
 
 namespace trellisk::convert {
+
+std::string_view ReadStart(platform::Env& env, csv::Reader& reader) {
+  std::string_view start;
+  loghelper::FatalErr(env, reader.ReadStart(&start));
+  return start;
+}
 
 bool ReadRow(platform::Env& env, csv::Reader& reader, csv::Row* row) {
   const csv::ReadResult result = reader.Read(row);
@@ -17,6 +24,25 @@ bool ReadRow(platform::Env& env, csv::Reader& reader, csv::Row* row) {
       return false;  // not reached: FatalErr ends the process
   }
   return false;
+}
+
+bool ReadNonBlankRow(platform::Env& env, csv::Reader& reader, csv::Row* row) {
+  while (ReadRow(env, reader, row)) {
+    for (size_t i = 0; i < row->size(); ++i) {
+      if (!text::Trim((*row)[i]).empty()) return true;
+    }
+  }
+  return false;
+}
+
+void Rewind(platform::Env& env, csv::Reader& reader) { loghelper::FatalErr(env, reader.Rewind()); }
+
+bool SkipRows(platform::Env& env, csv::Reader& reader, int n) {
+  csv::Row row;
+  for (int i = 0; i < n; ++i) {
+    if (!ReadRow(env, reader, &row)) return false;
+  }
+  return true;
 }
 
 void WriteRow(platform::Env& env, csv::Writer& writer, std::span<const std::string_view> cells) {

@@ -11,16 +11,32 @@
 
 namespace trellisk::convert {
 
-// Reads the next record into `*row` for a conversion pass. Returns false at
-// the end of input. A width error is ignored: the row that came with it is
-// returned like any other. A failure of the input file ends the process
-// through FatalErr with the file's own error text, so a file that fails on
-// every read cannot keep a pass going.
+// The reads and writes of a conversion, and every way they end the process:
+// a failure of the input file (other than its end) and a failed write or
+// flush of the output go to FatalErr with the file's own error text. A width
+// error never does: the row that came with it is used like any other.
+
+// The input's first bytes, up to four, a UTF-8 signature included (see
+// csv::Reader::ReadStart).
+std::string_view ReadStart(platform::Env& env, csv::Reader& reader);
+
+// Reads the next record into `*row`. Returns false at the end of input.
 bool ReadRow(platform::Env& env, csv::Reader& reader, csv::Row* row);
 
-// Writes one output record and flushes it to the file. The first failure of
-// the write or of the flush ends the process through FatalErr with the
-// output file's error text; nothing more is written after it.
+// ReadRow for the records that carry something: a record whose every cell
+// is blank (empty after trimming), such as a spreadsheet's trailing ",,,,",
+// is skipped.
+bool ReadNonBlankRow(platform::Env& env, csv::Reader& reader, csv::Row* row);
+
+// Rewinds the input for a second pass from its first record.
+void Rewind(platform::Env& env, csv::Reader& reader);
+
+// Reads and drops `n` records. Returns false when the end of input came
+// first.
+bool SkipRows(platform::Env& env, csv::Reader& reader, int n);
+
+// Writes one output record and flushes it to the file. Nothing more is
+// written after the first failure.
 void WriteRow(platform::Env& env, csv::Writer& writer, std::span<const std::string_view> cells);
 void WriteRow(platform::Env& env, csv::Writer& writer, const csv::Row& row);
 

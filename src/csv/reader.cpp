@@ -1,5 +1,6 @@
 #include "csv/reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -151,9 +152,7 @@ LineSource::Line LineSource::LongLine(bool has_lf) {
 
 Error LineSource::ReadStart() {
   if (!at_start_) return Error();
-  const std::string_view signature = text::kUtf8Signature;
-  // More bytes are needed while those read so far could still begin it.
-  while (end_ < signature.size() && signature.starts_with(std::string_view(buffer_, end_))) {
+  while (end_ < kStartSize) {
     size_t got = 0;
     Error error = ReadFile(buffer_ + end_, kBufferSize - end_, &got);
     if (error.present()) return error;
@@ -161,14 +160,15 @@ Error LineSource::ReadStart() {
     end_ += got;
   }
   at_start_ = false;
-  signature_ = std::string_view(buffer_, end_).starts_with(signature);
-  if (signature_) pos_ = signature.size();
+  start_size_ = std::min(end_, kStartSize);
+  std::memcpy(start_, buffer_, start_size_);
+  if (start().starts_with(text::kUtf8Signature)) pos_ = text::kUtf8Signature.size();
   return Error();
 }
 
 Error LineSource::Rewind() {
   at_start_ = true;
-  signature_ = false;
+  start_size_ = 0;
   pos_ = end_ = 0;
   long_line_.clear();
   deferred_failure_ = Error();

@@ -39,8 +39,8 @@ struct ReadResult {
 // so that a scan may look past its end.
 //
 // The UTF-8 signature EF BB BF at the very start of the input is no part of
-// the first line: it is looked for before that line is read, and again
-// after Rewind. Anywhere else those bytes are data.
+// the first line: the start is read before that line, and again after
+// Rewind. Anywhere else those bytes are data.
 class LineSource {
  public:
   static constexpr size_t kBufferSize = 4096;
@@ -67,14 +67,18 @@ class LineSource {
   // again.
   Status Next(Line* line, Error* failure);
 
-  // Looks at the start of the input, unless it has since construction or
-  // Rewind: reads until the first bytes are known to be the signature or
-  // not (or the input ends), and skips the signature. A failure of the file
-  // is returned and the look is made again next time; the first line then
-  // ends with the failure, the bytes before it being data.
+  // The most bytes start() shows.
+  static constexpr size_t kStartSize = 4;
+
+  // Reads the start of the input, unless it has since construction or
+  // Rewind: until kStartSize bytes are in or the input ends. Skips the
+  // signature. A failure of the file is returned and the start is read
+  // again next time; the first line then ends with the failure, the bytes
+  // before it being data.
   Error ReadStart();
-  // Whether the input began with the signature, once ReadStart succeeded.
-  bool signature() const { return signature_; }
+  // The input's first bytes, up to kStartSize, a signature included, once
+  // ReadStart succeeded.
+  std::string_view start() const { return std::string_view(start_, start_size_); }
 
   // Positions the file at its start and drops what the buffer holds, so
   // that the next line starts at the file's first byte, after a signature.
@@ -96,8 +100,9 @@ class LineSource {
 
   platform::InputFile* file_;
   int64_t count_ = 0;
-  bool at_start_ = true;  // the signature is still to be looked for
-  bool signature_ = false;
+  bool at_start_ = true;  // the start is still to be read
+  char start_[kStartSize] = {};
+  size_t start_size_ = 0;
   Error deferred_failure_;
   std::string long_line_;  // a line that is read across buffer fills
   size_t pos_ = 0;         // the next unread byte in buffer_
@@ -137,13 +142,14 @@ class Reader {
   // Reads the next record into `*row`, replacing its content.
   ReadResult Read(Row* row);
 
-  // Sets `*found` to whether the input begins with the UTF-8 signature
-  // EF BB BF, which Read skips. Reads the first bytes of the input if no
-  // Read has yet (since Rewind); returns the file's own error when they
-  // cannot be read.
-  Error StartsWithSignature(bool* found) {
+  // Sets `*start` to the input's first bytes, up to four, a UTF-8
+  // signature EF BB BF included (Read skips it): enough to tell the
+  // signature and other marks of what a file holds. Reads them if no Read
+  // has yet (since Rewind); returns the file's own error when they cannot
+  // be read. `*start` stays valid until Rewind.
+  Error ReadStart(std::string_view* start) {
     Error error = lines_.ReadStart();
-    *found = lines_.signature();
+    *start = lines_.start();
     return error;
   }
 

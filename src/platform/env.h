@@ -43,6 +43,8 @@ class InputFile {
   virtual Error Rewind() = 0;
   // Releases the file; any later call fails.
   virtual Error Close() = 0;
+  // True for a directory opened with DirectoryInput::kReadsEmpty.
+  virtual bool IsDirectory() const { return false; }
 };
 
 // A file open for writing, created empty. Failures carry

@@ -88,6 +88,8 @@ class PosixInputFile final : public InputFile {
 
   Error Close() override { return CloseDescriptor(&fd_, shown_); }
 
+  bool IsDirectory() const override { return is_directory_; }
+
  private:
   int fd_;
   std::string shown_;

@@ -193,6 +193,8 @@ class WindowsInputFile final : public InputFile {
     return Error();
   }
 
+  bool IsDirectory() const override { return is_directory_; }
+
  private:
   FileHandle handle_;
   std::string shown_;

@@ -173,6 +173,30 @@ TEST(DecodeConfigFile, LoadsFieldsByTheirRules) {
   }
 }
 
+TEST(DecodeConfigFile, ListsTheKeysThatNameNoSetting) {
+  struct Case {
+    const char* name;
+    std::string json;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"none", R"({"endpoint": "e", "QUESTIONNAIRECOLUMNMAPS": {}, "to\u212Aen": "t"})", {}},
+      {"null document", "null", {}},
+      {"a misspelt map", R"({"questionaireColumnMaps": {"a": "b"}})", {"questionaireColumnMaps"}},
+      {"as written, escapes resolved, in document order, each once",
+       R"({"b\u0041d": 1, "endpoint": "e", "x": null, "bAd": 2, "x": [], "": {}})",
+       {"bAd", "x", ""}},
+      {"keys inside a map or a skipped value are not settings",
+       R"({"csv": {"nope": "1"}, "other": {"deeper": {"key": 1}}})",
+       {"other"}},
+  };
+  for (const Case& c : cases) {
+    ConfigFile got;
+    EXPECT_EQ(DecodeConfigFile(c.json, &got).text(), "") << c.name;
+    EXPECT_EQ(got.unknown_keys, c.want) << c.name;
+  }
+}
+
 struct StringCase {
   const char* name;
   std::string literal;  // the string as the document writes it, quotes included

@@ -100,8 +100,8 @@ TEST(ConvertFileFailure, ReadFailureEndsTheRun) {
        kReadError, 0},
       {"during the copy; rows before stay", "record_id,name\n1,Ann\n2,Bo\n", kEmptyMap, 21, 0,
        nullptr, kNever, "record_id,name\n1,Ann\n", kReadError, 2},
-      {"during the copy, column map absent", "a\nb\n", std::nullopt, 2, 0, nullptr, kNever, "\na\n",
-       kReadError, 2},
+      {"during the copy, column map absent", "a\nb\nc\n", std::nullopt, 4, 0, nullptr, kNever,
+       "\na\nb\n", kReadError, 3},
       {"while the start is looked at for the signature: nothing written",
        "\xEF\xBB\xBF"
        "a\nb\n",
@@ -119,14 +119,14 @@ TEST(ConvertFileFailure, ReadFailureEndsTheRun) {
   ExpectFatalEnds(cases, std::size(cases));
 }
 
-TEST(ConvertFileFailure, PivotRewindAndSkipAreChecked) {
+// The skip's end of input is no failure: a search that ran off the end
+// leaves the header as the whole output (ConvertFile's own tests).
+TEST(ConvertFileFailure, PivotRewindIsChecked) {
   const FailureCase cases[] = {
       {"rewind fails", "record_id,question_name,option\nP1,Q1,a\n", kEmptyMap, kNever, 0,
        "seek outgoing_questionnaire\\a.csv: illegal seek", kNever,
        "record_id,question_name,option,Q1\n", "seek outgoing_questionnaire\\a.csv: illegal seek",
        1},
-      {"search met the end of input with the questionnaire flag set", "question_name\nx\n",
-       kEmptyMap, kNever, 0, nullptr, kNever, "\n", "EOF", 1},
   };
   ExpectFatalEnds(cases, std::size(cases));
 }

@@ -178,31 +178,156 @@ TEST(ConvertFile, PivotsQuestionnaires) {
   ExpectConversions(cases, std::size(cases));
 }
 
+struct ReportCase {
+  const char* name;
+  std::string input;
+  std::optional<TextMap> column_map;
+  ConvertReport want;
+};
+
+// Every fact of a report, so that a failing comparison shows them all.
+std::string Describe(const ConvertReport& r) {
+  static const char* const kModes[] = {"copy", "fold", "pivot"};
+  static const char* const kKinds[] = {"text", "workbook", "utf-16"};
+  std::string text = kModes[static_cast<int>(r.mode)];
+  text += std::string(" ") + kKinds[static_cast<int>(r.kind)];
+  if (r.no_record_id) text += " no_record_id";
+  if (r.other_separator != 0) text += std::string(" separator[") + r.other_separator + "]";
+  if (r.rows_wider_than_header != 0) text += " wider:" + std::to_string(r.rows_wider_than_header);
+  return text;
+}
+
+void ExpectReports(const ReportCase* cases, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const ReportCase& c = cases[i];
+    for (const size_t chunk : {SIZE_MAX, size_t{1}}) {
+      testing::FakeEnv env;
+      testing::MemoryInputFile input(c.input, chunk);
+      testing::MemoryOutputFile output;
+      const ConvertReport report = ConvertFile(env, input, output, c.column_map);
+      EXPECT_EQ(Describe(report), Describe(c.want)) << c.name << " (read chunk " << chunk << ")";
+    }
+  }
+}
+
 TEST(ConvertFile, ReportsRowsLeftOutForWantOfARecordId) {
   const std::string ten_rows = "p1\np2\np3\np4\np5\np6\np7\np8\np9\np10\n";
-  struct ReportCase {
-    const char* name;
-    std::string input;
-    std::optional<TextMap> column_map;
-    bool dropped;
-  };
   const ReportCase cases[] = {
-      {"record_id in the first row", "record_id,x\n1,2\n", kEmptyMap, false},
-      {"record_id in the 10th row", "p1\np2\np3\np4\np5\np6\np7\np8\np9\nrecord_id\n1\n", kEmptyMap,
-       false},
-      {"none in 10 rows: the 11th is the header", ten_rows + "h\n1\n", kEmptyMap, true},
-      {"none in a short file: every row is gone", "a,b\nc,d\n", kEmptyMap, true},
-      {"a transaction list without one", "id,transaction_codes\n1,A\n", kEmptyMap, true},
-      {"empty file: nothing to leave out", "", kEmptyMap, false},
-      {"column map absent: every row is copied", ten_rows + "h\n", std::nullopt, false},
+      {"record_id in the first row", "record_id,x\n1,2\n", kEmptyMap, {}},
+      {"record_id in the 10th row",
+       "p1\np2\np3\np4\np5\np6\np7\np8\np9\nrecord_id\n1\n",
+       kEmptyMap,
+       {}},
+      {"none in 10 rows: the 11th is the header",
+       ten_rows + "h\n1\n",
+       kEmptyMap,
+       {.no_record_id = true}},
+      {"none in a short file: every row is gone", "a,b\nc,d\n", kEmptyMap, {.no_record_id = true}},
+      {"a transaction list without one",
+       "id,transaction_codes\n1,A\n",
+       kEmptyMap,
+       {.mode = Mode::kFold, .no_record_id = true}},
+      {"a questionnaire without one",
+       "Patient ID,question_name,option\nP1,Q1,a\n",
+       kEmptyMap,
+       {.mode = Mode::kPivot, .no_record_id = true}},
+      {"empty file: nothing to leave out", "", kEmptyMap, {}},
+      {"column map absent: every row is copied", ten_rows + "h\n", std::nullopt, {}},
   };
-  for (const ReportCase& c : cases) {
-    testing::FakeEnv env;
-    testing::MemoryInputFile input(c.input);
-    testing::MemoryOutputFile output;
-    const ConvertReport report = ConvertFile(env, input, output, c.column_map);
-    EXPECT_EQ(report.rowsDroppedWithoutRecordId, c.dropped) << c.name;
-  }
+  ExpectReports(cases, std::size(cases));
+}
+
+TEST(ConvertFile, TellsWhatAFileIsWhenItIsNoCommaSeparatedText) {
+  const std::string workbook = std::string("PK\x03\x04\x14\0\x06\0", 8) + "[Content_Types].xml";
+  const std::string utf16 = std::string("\xFF\xFEr\0e\0c\0,\0x\0\r\0\n\0", 16);
+  const ReportCase cases[] = {
+      {"a workbook, column map present",
+       workbook,
+       kEmptyMap,
+       {.kind = InputKind::kWorkbook, .no_record_id = true}},
+      {"a workbook, column map absent", workbook, std::nullopt, {.kind = InputKind::kWorkbook}},
+      {"UTF-16, little-endian",
+       utf16,
+       kEmptyMap,
+       {.kind = InputKind::kUtf16, .no_record_id = true}},
+      {"UTF-16, big-endian, column map absent",
+       "\xFE\xFF\0r",
+       std::nullopt,
+       {.kind = InputKind::kUtf16}},
+      {"PK without the rest is text", "PK,x\n", kEmptyMap, {.no_record_id = true}},
+      {"semicolons",
+       "Patient ID;Sex\nP1;F\nP2;M\n",
+       kEmptyMap,
+       {.no_record_id = true, .other_separator = ';'}},
+      {"tabs",
+       "Patient ID\tSex\nP1\tF\n",
+       kEmptyMap,
+       {.no_record_id = true, .other_separator = '\t'}},
+      {"the more often found of the two",
+       "a\tb;c\td\te\nf\tg\n",
+       kEmptyMap,
+       {.no_record_id = true, .other_separator = '\t'}},
+      {"a row of two cells: commas after all",
+       "Patient ID;Sex\nP1;61,5\n",
+       kEmptyMap,
+       {.no_record_id = true}},
+      {"semicolons above a record_id column", "Clinic;export\nrecord_id,x\n1,2\n", kEmptyMap, {}},
+      {"semicolons, column map absent: no search, nothing said", "a;b\n", std::nullopt, {}},
+      {"semicolons in a workbook: the workbook is told",
+       "PK\x03\x04;x\n",
+       kEmptyMap,
+       {.kind = InputKind::kWorkbook, .no_record_id = true, .other_separator = ';'}},
+  };
+  ExpectReports(cases, std::size(cases));
+}
+
+TEST(ConvertFile, CountsPivotRowsWithCellsPastTheHeader) {
+  const ReportCase cases[] = {
+      {"an unquoted comma in an answer",
+       "record_id,visit_date,patient_sex,question_name,option\n"
+       "P1,2026-11-30,F,Comments,good, fast\nP1,2026-11-30,F,Q2,x\nP2,D,M,Q,a,b,c\n",
+       kEmptyMap,
+       {.mode = Mode::kPivot, .rows_wider_than_header = 2}},
+      {"a trailing comma loses nothing",
+       "record_id,question_name,option\nP1,Q1,a,\nP1,Q2,b, \n",
+       kEmptyMap,
+       {.mode = Mode::kPivot}},
+      {"a blank header cell is still the header's width",
+       "record_id,question_name,option,\nP1,Q1,a,x\n",
+       kEmptyMap,
+       {.mode = Mode::kPivot}},
+      {"the copy and the fold keep such cells",
+       "record_id,transaction_codes\n1,A,B,C\n",
+       kEmptyMap,
+       {.mode = Mode::kFold}},
+  };
+  ExpectReports(cases, std::size(cases));
+}
+
+TEST(ConvertFile, BlankRowsCarryNothingButTheCopyKeepsThem) {
+  const Case cases[] = {
+      {"pivot: no empty question, no empty encounter",
+       "record_id,visit_date,question_name,option\nP1,D1,Q1,a\n,,,\n  , ,\t,\n", kEmptyMap,
+       "record_id,visit_date,question_name,option,Q1\nP1,D1,,,a\n"},
+      {"fold: no row of commas", "id,name,transaction_codes,,\n1,Ann,A,B,\n,,,,\n2,Bo,C,,\n",
+       TextMap{{"id", "record_id"}},
+       "id,name,transaction_codes\n1,Ann,\"\"\"A,B,\"\n2,Bo,\"\"\"C,,\"\n"},
+      {"copy: kept as it is", "record_id,x\n,\n1,2\n", kEmptyMap, "record_id,x\n,\n1,2\n"},
+      {"a blank row in the preamble still counts as a row searched",
+       ",,\nrecord_id,question_name,option\nP1,Q1,a\n", kEmptyMap,
+       "record_id,question_name,option,Q1\nP1,,,a\n"},
+  };
+  ExpectConversions(cases, std::size(cases));
+}
+
+TEST(ConvertFile, AShortQuestionnaireWithoutARecordIdIsConvertedToItsHeaderAlone) {
+  const Case cases[] = {
+      {"the search runs off the end: an empty header and nothing else",
+       "Patient ID,question_name,option\nP1,Q1,a\nP2,Q2,b\n", kEmptyMap, "\n"},
+      {"with the signature", "\xEF\xBB\xBFPatient ID,question_name,option\nP1,Q1,a\n", kEmptyMap,
+       "\xEF\xBB\xBF\n"},
+  };
+  ExpectConversions(cases, std::size(cases));
 }
 
 TEST(ConvertFile, AnInputThatBeginsWithTheSignatureGivesAnOutputThatDoes) {

@@ -10,6 +10,7 @@
 
 #include "csv_test_util.h"
 #include "support/memory_files.h"
+#include "text/utf8.h"
 
 namespace trellisk::csv {
 namespace {
@@ -207,6 +208,10 @@ const SignatureCase kSignatureCases[] = {
      "a,\xEF\xBB\xBF\"b\"\n\xEF\xBB\xBF\"c\",d\n",
      false,
      {{kRow, {"a", "\xEF\xBB\xBF\"b\""}, 1}, {kRow, {"\xEF\xBB\xBF\"c\"", "d"}, 2}, {kEnd, {}, 3}}},
+    {"a zip container's start: data",
+     "PK\x03\x04x\n",
+     false,
+     {{kRow, {"PK\x03\x04x"}, 1}, {kEnd, {}, 2}}},
     {"a start of it only: data", "\xEF\xBBx\n", false, {{kRow, {"\xEF\xBBx"}, 1}, {kEnd, {}, 2}}},
     {"empty input", "", false, {{kEnd, {}, 1}}},
 };
@@ -215,18 +220,21 @@ TEST_P(ReaderCaseTest, SkipsTheSignatureAtTheVeryStartOnly) {
   const size_t max_chunk = GetParam();
   for (const SignatureCase& c : kSignatureCases) {
     SCOPED_TRACE(std::string(c.name) + " (chunk " + std::to_string(max_chunk) + ")");
+    // The start shows the first bytes, up to four, whatever they are.
+    const std::string first_bytes = c.input.substr(0, 4);
     for (const bool asked_first : {false, true}) {
       MemoryInputFile file(c.input, max_chunk);
       Reader reader(&file);
-      bool signature = !c.signature;
+      std::string_view start;
       if (asked_first) {
-        ASSERT_FALSE(reader.StartsWithSignature(&signature).present());
-        EXPECT_EQ(signature, c.signature) << "asked before reading";
+        ASSERT_FALSE(reader.ReadStart(&start).present());
+        EXPECT_EQ(start, first_bytes) << "asked before reading";
+        EXPECT_EQ(start.starts_with(text::kUtf8Signature), c.signature);
       }
       Row row;
       for (size_t i = 0; i < c.steps.size(); ++i) ExpectStep(reader, row, c.steps[i], i);
-      ASSERT_FALSE(reader.StartsWithSignature(&signature).present());
-      EXPECT_EQ(signature, c.signature) << "asked after reading";
+      ASSERT_FALSE(reader.ReadStart(&start).present());
+      EXPECT_EQ(start, first_bytes) << "asked after reading";
     }
   }
 }
@@ -303,9 +311,9 @@ TEST(ReaderTest, RewindSkipsTheSignatureAgainWithLineCountCarriedOn) {
     const std::vector<Step> second_pass = {
         {kRow, {"h1", "h2"}, 4}, {kWrongWidth, {"v", "w", "x"}, 5}, {kEnd, {}, 6}};
     for (size_t i = 0; i < second_pass.size(); ++i) ExpectStep(reader, row, second_pass[i], i);
-    bool signature = false;
-    ASSERT_FALSE(reader.StartsWithSignature(&signature).present());
-    EXPECT_TRUE(signature);
+    std::string_view start;
+    ASSERT_FALSE(reader.ReadStart(&start).present());
+    EXPECT_EQ(start, "\xEF\xBB\xBFh");
   }
 }
 

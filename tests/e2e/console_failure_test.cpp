@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,14 +89,20 @@ TEST(Console, ClosedPipeAsStandardOutputDoesNotStopTheRun) {
 // The files the run opens must not take the places of closed standard
 // descriptors: the fatal log line would then be written into the output.
 TEST(Console, ClosedStandardDescriptorsDoNotCarryConsoleTextIntoFiles) {
-  Workspace ws(R"({"questionnaireColumnMaps": {"id": "record_id", "question": "question_name"}})");
-  // A pivot whose header search meets the end of input ends the run.
-  ws.Put("outgoing_questionnaire/in.csv", "Question\nnothing else\n");
+  if (UnderWine()) GTEST_SKIP() << "Windows file systems hold no FIFOs";
+  Workspace ws("{}");
+  // A FIFO with a writer that never writes: its read fails while the
+  // output is open, and the run ends with the log line.
+  const std::string fifo = ws.dir() + "/outgoing_questionnaire/in.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
   EXPECT_EQ(RunWithOutputAndErrorClosed(ws), 1);
-  EXPECT_EQ(ws.Read("outgoing_questionnaire/in.csv"), "Question\nnothing else\n");
+  ::close(writer);
+  EXPECT_TRUE(ws.Exists("outgoing_questionnaire/in.csv"));
   const std::vector<std::string> outputs = ws.List("outgoing");
   ASSERT_EQ(outputs.size(), 1u);
-  EXPECT_EQ(ws.Read("outgoing/" + outputs[0]), "\n");
+  EXPECT_EQ(ws.Read("outgoing/" + outputs[0]), "");
 }
 
 }  // namespace

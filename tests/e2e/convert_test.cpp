@@ -107,18 +107,29 @@ TEST_P(Convert, WritesTheExpectedFileAndArchivesTheInput) {
 INSTANTIATE_TEST_SUITE_P(Run, Convert, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A pivot whose search met the end of input has no header to skip back to.
-TEST(Convert, PivotWithoutHeaderEndsTheRunWithEof) {
+// A questionnaire of a few rows whose patient column is not mapped to
+// record_id: the header search runs off its end. It is converted to its
+// (empty) header, said to have lost its answers, archived, and the run goes
+// on to the next export.
+TEST(Convert, ShortQuestionnaireWithoutRecordIdDoesNotStopTheRun) {
   Workspace ws(kClinicMap);
-  ws.Put("outgoing_questionnaire/in.csv", "Question\nnothing else\n");
+  ws.Put("outgoing_questionnaire/a.csv", "Patient,Question,option\nP1,Q1,yes\n");
+  ws.Put("outgoing_questionnaire/b.csv", "record_id,x\n1,2\n");
   const RunOutcome run = RunTrellisk(ws);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err.substr(run.err.size() - 5), " EOF\n") << run.err;
-  EXPECT_EQ(ws.List("outgoing_questionnaire"), std::vector<std::string>{"in.csv"});
-  const std::vector<std::string> outputs = ws.List("outgoing");
-  ASSERT_EQ(outputs.size(), 1u);
-  EXPECT_EQ(ws.Read("outgoing/" + outputs[0]), "\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string a =
+      SuccessLine("a.csv") +
+      "NOTICE: \"a.csv\" has no record_id column in its first 10 rows; its answers are not in its "
+      "output.\n\n";
+  const std::string b = SuccessLine("b.csv") + "\n";
+  EXPECT_EQ(run.out, (run.out.starts_with(a) ? a + b : b + a) + kPrompt);
+  EXPECT_TRUE(ws.List("outgoing_questionnaire").empty());
+  EXPECT_EQ(ws.List("archive").size(), 2u);
+  for (const std::string& output : ws.List("outgoing")) {
+    EXPECT_EQ(ws.Read("outgoing/" + output),
+              output.starts_with("a.csv") ? "\n" : "record_id,x\n1,2\n")
+        << output;
+  }
 }
 
 }  // namespace

@@ -215,16 +215,23 @@ TEST(Run, PromptGivesUpAfter65536BytesWithoutLineEnd) {
   EXPECT_EQ(run.out, kPrompt);
 }
 
-TEST(Run, SubDirectoryEntryReadsAsAnEmptyTable) {
+TEST(Run, FolderEntryIsArchivedWithANoticeThatItsFilesWereNotConverted) {
   Workspace ws;
   ws.Put("outgoing_questionnaire/folder/inside.csv", "a\n");
   const RunOutcome run = RunTrellisk(ws);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, SuccessLine("folder") + "\n" + kPrompt);
+  EXPECT_EQ(run.out, SuccessLine("folder") +
+                         "NOTICE: \"folder\" is a folder, not an export; the files in it were not "
+                         "converted.\n\n" +
+                         kPrompt);
   const std::vector<std::string> outputs = ws.List("outgoing");
   ASSERT_EQ(outputs.size(), 1u);
   EXPECT_EQ(ws.Read("outgoing/" + outputs[0]), "\n");
   EXPECT_TRUE(ws.List("outgoing_questionnaire").empty());
+  // Moved whole, its files untouched.
+  const std::vector<std::string> archived = ws.List("archive");
+  ASSERT_EQ(archived.size(), 1u);
+  EXPECT_EQ(ws.Read("archive/" + archived[0] + "/inside.csv"), "a\n");
 }
 
 }  // namespace

@@ -39,6 +39,13 @@ class FakeEnv : public platform::Env {
     dirs.insert(dir);
     files[dir][name] = std::move(content);
   }
+  // An entry that is a directory: listed and moved like a file, it opens as
+  // an empty one that says it is a directory.
+  void AddFolder(const std::string& dir, const std::string& name) {
+    AddFile(dir, name, "");
+    folders.insert(platform::Path{dir, name}.Display());
+  }
+  std::set<std::string> folders;  // by Display()
 
   Error ListDirectory(const platform::Path& dir, std::vector<std::string>* names) override {
     names->clear();
@@ -76,6 +83,12 @@ class FakeEnv : public platform::Env {
 
 namespace internal {
 
+class FakeFolder : public MemoryInputFile {
+ public:
+  FakeFolder() : MemoryInputFile("") {}
+  bool IsDirectory() const override { return true; }
+};
+
 // Writes straight into the FakeEnv's file, so the test sees every byte
 // handed over so far.
 class FakeOutput : public platform::OutputFile {
@@ -100,7 +113,11 @@ inline Error FakeEnv::OpenInput(const platform::Path& path, platform::DirectoryI
   if (!dirs.count(path.dir) || it == dir.end()) {
     return Error::Of("open " + path.Display() + ": no such file or directory");
   }
-  *file = std::make_unique<MemoryInputFile>(it->second);
+  if (folders.count(path.Display())) {
+    *file = std::make_unique<internal::FakeFolder>();
+  } else {
+    *file = std::make_unique<MemoryInputFile>(it->second);
+  }
   return Error();
 }
 

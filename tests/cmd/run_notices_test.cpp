@@ -1,0 +1,144 @@
+// What a run tells the user about each entry beyond its success line, as
+// the console shows it: one table, one entry each, through the whole run.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run_driver.h"
+#include "../support/console_text.h"
+#include "../support/fake_env.h"
+
+namespace trellisk {
+namespace {
+
+using testing::kPrompt;
+using testing::SuccessLine;
+
+constexpr char kClinicMap[] =
+    R"({"questionnaireColumnMaps": {"patient id": "record_id", "question": "question_name",
+        "answer": "option"}})";
+
+// A FakeEnv holding a working directory with `config` and the three
+// directories.
+testing::FakeEnv Workspace(const std::string& config) {
+  testing::FakeEnv env;
+  env.AddFile("", "config.json", config);
+  env.dirs.insert({"outgoing_questionnaire", "outgoing", "archive"});
+  return env;
+}
+
+// Runs the program; returns the exit status (0 when the run returned).
+int RunProgram(testing::FakeEnv& env) {
+  try {
+    Run(env);
+  } catch (const testing::ExitCalled& exit) {
+    return exit.status;
+  }
+  return 0;
+}
+
+std::string Notice(const std::string& name, const std::string& what) {
+  return "NOTICE: \"" + name + "\" " + what + "\n";
+}
+
+const std::string kSaveAsCsv = "save it as CSV UTF-8 (comma-separated) and convert that file.";
+
+TEST(RunNotices, TellWhatEachEntryLostOrIs) {
+  struct Case {
+    const char* name;
+    const char* config;
+    std::string input;
+    std::string notices;  // printed between the success line and the empty line
+  };
+  const std::string ten_rows = "p1\np2\np3\np4\np5\np6\np7\np8\np9\np10\n";
+  const Case cases[] = {
+      {"a clean conversion", kClinicMap, "Patient ID,x\n1,2\n", ""},
+      {"no record_id column: the rows searched are lost", kClinicMap, ten_rows + "h\n1\n",
+       Notice("in.csv",
+              "has no record_id column in its first 10 rows; those rows are not in its output.")},
+      {"a questionnaire without one loses its answers", kClinicMap,
+       "Patient,Question,Answer\nP1,Q1,yes\n",
+       Notice("in.csv",
+              "has no record_id column in its first 10 rows; its answers are not in its output.")},
+      {"a workbook, column map absent", "{}", std::string("PK\x03\x04\x14\0\x06\0", 8),
+       Notice("in.csv", "is a workbook, not a CSV file; " + kSaveAsCsv)},
+      {"a workbook instead of the record_id notice", kClinicMap,
+       std::string("PK\x03\x04\x14\0\x06\0", 8) + "xl/workbook.xml",
+       Notice("in.csv", "is a workbook, not a CSV file; " + kSaveAsCsv)},
+      {"UTF-16 text", kClinicMap, std::string("\xFF\xFEP\0a\0t\0i\0", 10),
+       Notice("in.csv", "is UTF-16 text; " + kSaveAsCsv)},
+      {"semicolons", kClinicMap, "Patient ID;Sex\nP1;F\n",
+       Notice("in.csv", "separates its cells with \";\", not commas; " + kSaveAsCsv)},
+      {"tabs", kClinicMap, "Patient ID\tSex\nP1\tF\n",
+       Notice("in.csv", "separates its cells with a tab, not commas; " + kSaveAsCsv)},
+      {"one pivot row with cells past the header", kClinicMap,
+       "Patient ID,visit_date,Question,Answer\nP1,D1,Comments,good, fast\nP1,D1,Q2,x,\n",
+       Notice("in.csv",
+              "has 1 row with more cells than its header; the cells past the header are not in its "
+              "output.")},
+      {"several", kClinicMap, "Patient ID,Question,Answer\nP1,Q1,a,b\nP2,Q1,a,b,c\n",
+       Notice("in.csv",
+              "has 2 rows with more cells than its header; the cells past the header are not in "
+              "its output.")},
+      {"no record_id, then cells past the 11th row taken as header", kClinicMap,
+       ten_rows + "Visit,Question,Answer\nD1,Q1,a,b\n",
+       Notice("in.csv",
+              "has no record_id column in its first 10 rows; its answers are not in its output.") +
+           Notice("in.csv",
+                  "has 1 row with more cells than its header; the cells past the header are not "
+                  "in its output.")},
+  };
+  for (const Case& c : cases) {
+    testing::FakeEnv env = Workspace(c.config);
+    env.AddFile("outgoing_questionnaire", "in.csv", c.input);
+    EXPECT_EQ(RunProgram(env), 0) << c.name;
+    EXPECT_EQ(env.out, SuccessLine("in.csv") + c.notices + "\n" + kPrompt) << c.name;
+    EXPECT_TRUE(env.files["outgoing_questionnaire"].empty()) << c.name;
+  }
+}
+
+TEST(RunNotices, FolderIsArchivedWithItsNoticeAfterTheArchiveNotice) {
+  const std::string folder =
+      Notice("sub", "is a folder, not an export; the files in it were not converted.");
+  testing::FakeEnv env = Workspace("{}");
+  env.AddFolder("outgoing_questionnaire", "sub");
+  EXPECT_EQ(RunProgram(env), 0);
+  EXPECT_EQ(env.out, SuccessLine("sub") + folder + "\n" + kPrompt);
+  EXPECT_EQ(env.files["archive"].count("20210309140305.sub"), 1u);
+
+  testing::FakeEnv no_archive = Workspace("{}");
+  no_archive.dirs.erase("archive");
+  no_archive.AddFolder("outgoing_questionnaire", "sub");
+  EXPECT_EQ(RunProgram(no_archive), 0);
+  EXPECT_EQ(no_archive.out,
+            SuccessLine("sub") +
+                Notice("sub",
+                       "could not be moved to the archive directory because it is currently open.") +
+                folder + "\n" + kPrompt);
+}
+
+TEST(RunNotices, SettingsThatTrelliskDoesNotKnowAreNamedBeforeTheFirstEntry) {
+  testing::FakeEnv env = Workspace(
+      R"({"questionaireColumnMaps": {"patient id": "record_id"}, "Endpoint": "e", "colour": 1,
+          "questionaireColumnMaps": null})");
+  env.AddFile("outgoing_questionnaire", "in.csv", "a\n");
+  EXPECT_EQ(RunProgram(env), 0);
+  EXPECT_EQ(env.out,
+            "NOTICE: config.json has a setting \"questionaireColumnMaps\" that Trellisk does not "
+            "know; it is ignored.\n"
+            "NOTICE: config.json has a setting \"colour\" that Trellisk does not know; it is "
+            "ignored.\n"
+            "\n" +
+                SuccessLine("in.csv") + "\n" + kPrompt);
+
+  testing::FakeEnv empty = Workspace(R"({"typo": 1})");
+  EXPECT_EQ(RunProgram(empty), 0);
+  EXPECT_EQ(empty.out,
+            "NOTICE: config.json has a setting \"typo\" that Trellisk does not know; it is "
+            "ignored.\n\n" +
+                std::string(kPrompt));
+}
+
+}  // namespace
+}  // namespace trellisk
