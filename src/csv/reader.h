@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <string_view>
 
 #include "csv/row.h"
@@ -31,20 +31,19 @@ struct ReadResult {
   Error ToError() const;
 };
 
-// The physical lines of one file, read through one 4096-byte buffer. A line
-// is the bytes up to the next LF, handed over without that LF and without a
-// CR right before it; the input's last line may lack the LF, and then loses
-// a CR that ends it. Lines longer than the buffer are assembled whole.
-// Every line is followed by at least kPadding readable bytes, of any value,
-// so that a scan may look past its end.
+// The physical lines of one file, read through one buffer of 64 KiB that
+// grows to hold the longest line. A line is the bytes up to the next LF,
+// handed over without that LF and without a CR right before it; the input's
+// last line may lack the LF, and then loses a CR that ends it.
 //
 // The UTF-8 signature EF BB BF at the very start of the input is no part of
 // the first line: the start is read before that line, and again after
 // Rewind. Anywhere else those bytes are data.
 class LineSource {
  public:
-  static constexpr size_t kBufferSize = 4096;
-  static constexpr size_t kPadding = 16;
+  static constexpr size_t kBufferSize = 64 * 1024;
+  // The most bytes start() shows.
+  static constexpr size_t kStartSize = 4;
 
   struct Line {
     std::string_view bytes;  // valid until the next call of Next or Rewind
@@ -56,19 +55,16 @@ class LineSource {
     kFailure,  // the file failed: `*line` holds the bytes read before it
   };
 
-  explicit LineSource(platform::InputFile* file) : file_(file) {}
+  // `buffer_size` is the buffer's first size; tests make it small.
+  explicit LineSource(platform::InputFile* file, size_t buffer_size = kBufferSize)
+      : file_(file), buffer_(new char[buffer_size]), capacity_(buffer_size) {}
   LineSource(const LineSource&) = delete;
   LineSource& operator=(const LineSource&) = delete;
 
   // Reads the next line and counts the attempt, whatever its outcome. A
-  // failure of the file ends the line and is stored in `*failure`; bytes
-  // that the file handed over together with it count as read before it.
-  // Nothing is remembered of a failure: the call after it reads the file
-  // again.
+  // failure of the file ends the line and is stored in `*failure`. Nothing
+  // is remembered of a failure: the call after it reads the file again.
   Status Next(Line* line, Error* failure);
-
-  // The most bytes start() shows.
-  static constexpr size_t kStartSize = 4;
 
   // Reads the start of the input, unless it has since construction or
   // Rewind: until kStartSize bytes are in or the input ends. Skips the
@@ -89,26 +85,18 @@ class LineSource {
   int64_t count() const { return count_; }
 
  private:
-  // Next for a line that does not lie whole in the buffer: reads the file
-  // until an LF, the end of input or a failure comes.
-  Status NextAcrossReads(Line* line, Error* failure);
-  // long_line_ as the line, padded.
-  Line LongLine(bool has_lf);
-  // Reads from the file into `dst`, putting off a failure that came with
-  // bytes until the next call.
-  Error ReadFile(char* dst, size_t n, size_t* got);
+  // The bytes [pos_, end_) as the line, which ends there.
+  Line TakeRest(bool has_lf);
 
   platform::InputFile* file_;
   int64_t count_ = 0;
   bool at_start_ = true;  // the start is still to be read
   char start_[kStartSize] = {};
   size_t start_size_ = 0;
-  Error deferred_failure_;
-  std::string long_line_;  // a line that is read across buffer fills
-  size_t pos_ = 0;         // the next unread byte in buffer_
-  size_t end_ = 0;         // the end of the valid bytes in buffer_
-  // Zeroed at first, so that the padding is never uninitialised memory.
-  char buffer_[kBufferSize + kPadding] = {};
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_;
+  size_t pos_ = 0;  // the next unread byte in buffer_
+  size_t end_ = 0;  // the end of the valid bytes in buffer_
 };
 
 // Reads the program's lenient CSV dialect from one file:
@@ -131,11 +119,15 @@ class LineSource {
 //   holds what was read before the failure (one empty cell if nothing was),
 //   with kFileFailure. The failure is not remembered; the next Read tries the
 //   file again.
+//
+// No mode of the program shows the width error or the line counter any
+// more (a width error is read as a row, and no message names a line): they
+// are kept for the tests and the fuzzers, which check them, and cost
+// nothing worth saving.
 class Reader {
  public:
-  static constexpr size_t kBufferSize = LineSource::kBufferSize;
-
-  explicit Reader(platform::InputFile* file) : lines_(file) {}
+  explicit Reader(platform::InputFile* file, size_t buffer_size = LineSource::kBufferSize)
+      : lines_(file, buffer_size) {}
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
@@ -162,20 +154,27 @@ class Reader {
   int64_t line_count() const { return lines_.count(); }
 
  private:
+  // Where parsing stands: the line in hand, the next byte on it and its
+  // end, and where the line is stored in the row (the byte at `base` at
+  // offset `at`).
+  struct Cursor {
+    LineSource::Line line;
+    const char* p;
+    const char* end;
+    const char* base;
+    size_t at;
+  };
+
   // Parses the record that starts on `line` into the empty `*row`, reading
   // further lines while a quoted cell stays open. A file failure met on the
   // way goes to `*failure` and ends the record.
   void ParseRecord(LineSource::Line line, Row* row, Error* failure);
-  // For a quoted cell: moves its text from `*run` up to `stop` into
-  // quoted_, after what quoted_ holds when `*put_together` is set.
-  void PutTogether(const char** run, const char* stop, bool* put_together);
-  // Adds the quoted cell whose text ends with the line's bytes [run, stop),
-  // stored in the row at `run_at`, after quoted_ when `put_together`.
-  void AddQuotedCell(Row* row, size_t run_at, const char* run, const char* stop, bool put_together);
+  // Adds the quoted cell whose opening quote is at c->p, and moves c->p
+  // past the comma after it. Returns false when the record ends with it.
+  bool ParseQuotedCell(Cursor* c, Row* row, Error* failure);
 
   LineSource lines_;
   size_t expected_width_ = 0;  // 0 until the first row
-  std::string quoted_;         // a quoted cell's text, put together
 };
 
 }  // namespace trellisk::csv

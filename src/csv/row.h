@@ -33,6 +33,8 @@ class Row {
   Row& operator=(Row&& other) noexcept;
 
   size_t size() const { return cells_.size(); }
+  // Bytes stored: at least the cells' bytes added up.
+  size_t stored() const { return stored_; }
   bool empty() const { return cells_.empty(); }
   std::string_view operator[](size_t i) const {
     return std::string_view(bytes_.get() + cells_[i].begin, cells_[i].size);

@@ -164,13 +164,17 @@ class ReaderCaseTest : public ::testing::TestWithParam<size_t> {};
 TEST_P(ReaderCaseTest, ReadsEveryCase) {
   const size_t max_chunk = GetParam();
   for (const ReadCase& c : kReadCases) {
-    SCOPED_TRACE(std::string(c.name) + " (chunk " + std::to_string(max_chunk) + ")");
-    MemoryInputFile file(c.input, max_chunk);
-    Reader reader(&file);
-    Row row{"left", "over"};
-    for (size_t i = 0; i < c.steps.size(); ++i) ExpectStep(reader, row, c.steps[i], i);
-    ASSERT_EQ(c.steps.back().status, kEnd);
-    ExpectStep(reader, row, {kEnd, {}, c.steps.back().line + 1}, c.steps.size());
+    // A buffer of four bytes moves and grows on nearly every line.
+    for (size_t buffer_size : {LineSource::kBufferSize, size_t{4}}) {
+      SCOPED_TRACE(std::string(c.name) + " (chunk " + std::to_string(max_chunk) + ", buffer " +
+                   std::to_string(buffer_size) + ")");
+      MemoryInputFile file(c.input, max_chunk);
+      Reader reader(&file, buffer_size);
+      Row row{"left", "over"};
+      for (size_t i = 0; i < c.steps.size(); ++i) ExpectStep(reader, row, c.steps[i], i);
+      ASSERT_EQ(c.steps.back().status, kEnd);
+      ExpectStep(reader, row, {kEnd, {}, c.steps.back().line + 1}, c.steps.size());
+    }
   }
 }
 
@@ -340,14 +344,11 @@ TEST(ReaderTest, RowsStayValidAfterLaterReads) {
   EXPECT_EQ(Cells(second), (CellList{"second", "row"}));
 }
 
-// A file that fails its reads at chosen offsets, each one once, and can hand
-// the bytes before a failure over together with it.
+// A file that fails its reads at chosen offsets, each one once.
 class FlakyInputFile : public platform::InputFile {
  public:
-  FlakyInputFile(std::string data, std::set<size_t> fail_at, bool bytes_with_failure = false)
-      : data_(std::move(data)),
-        fail_at_(std::move(fail_at)),
-        bytes_with_failure_(bytes_with_failure) {}
+  FlakyInputFile(std::string data, std::set<size_t> fail_at)
+      : data_(std::move(data)), fail_at_(std::move(fail_at)) {}
 
   Error Read(char* dst, size_t n, size_t* got) override {
     *got = 0;
@@ -361,10 +362,6 @@ class FlakyInputFile : public platform::InputFile {
     data_.copy(dst, n, pos_);
     pos_ += n;
     *got = n;
-    if (bytes_with_failure_ && n > 0 && pos_ == stop && next != fail_at_.end()) {
-      fail_at_.erase(next);
-      return Error::Of("read flaky.csv: input/output error");
-    }
     return Error();
   }
   Error Rewind() override {
@@ -376,7 +373,6 @@ class FlakyInputFile : public platform::InputFile {
  private:
   std::string data_;
   std::set<size_t> fail_at_;
-  bool bytes_with_failure_;
   size_t pos_ = 0;
 };
 
@@ -419,10 +415,10 @@ const FailureCase kFailureCases[] = {
 
 TEST(ReaderFailureTest, PassesFailuresOnWithTheCellsReadBefore) {
   for (const FailureCase& c : kFailureCases) {
-    for (bool bytes_with_failure : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (bytes_with_failure ? " (bytes with failure)" : ""));
-      FlakyInputFile file(c.input, c.fail_at, bytes_with_failure);
-      Reader reader(&file);
+    for (size_t buffer_size : {LineSource::kBufferSize, size_t{4}}) {
+      SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(buffer_size));
+      FlakyInputFile file(c.input, c.fail_at);
+      Reader reader(&file, buffer_size);
       Row row;
       for (size_t i = 0; i < c.steps.size(); ++i) {
         SCOPED_TRACE("read #" + std::to_string(i + 1));
@@ -465,7 +461,7 @@ std::string Filler(size_t n, char first) {
 }
 
 TEST(ReaderTest, CellsAndLinesLongerThanTheBuffer) {
-  const std::string a = Filler(10000, 'a');
+  const std::string a = Filler(LineSource::kBufferSize + 10000, 'a');
   const std::string b = Filler(5000, '0');
   const std::string quoted_body =
       Filler(3000, 'A') + "\"\"" + Filler(3000, 'A') + ",\r\n" + Filler(9000, 'a');
@@ -475,7 +471,7 @@ TEST(ReaderTest, CellsAndLinesLongerThanTheBuffer) {
   for (size_t chunk : {SIZE_MAX, size_t{1}, size_t{4095}}) {
     SCOPED_TRACE("chunk " + std::to_string(chunk));
     MemoryInputFile file(input, chunk);
-    Reader reader(&file);
+    Reader reader(&file, /*buffer_size=*/4096);
     Row row;
     const std::vector<Step> steps = {
         {kRow, {a, b}, 1}, {kRow, {quoted, "x"}, 2}, {kWrongWidth, {b}, 4}, {kEnd, {}, 5}};
@@ -509,14 +505,15 @@ TEST(ReaderTest, CellBoundariesAtEveryOffset) {
 }
 
 TEST(ReaderTest, RecordsStraddlingTheBufferBoundary) {
-  // Moves every interesting byte of the tail across the 4096-byte boundary.
+  // Moves every interesting byte of the tail across the first boundary of
+  // a 64-byte buffer.
   const std::string tail = ",\xE3\x80\x80y\r\n \"q\"\"\r\nz\",\xC2\xA0\"w\"\r\n";
-  for (size_t shift = 4096 - tail.size() - 2; shift <= 4097; ++shift) {
+  for (size_t shift = 64 - tail.size() - 2; shift <= 65; ++shift) {
     const std::string head = Filler(shift, 'a');
-    for (size_t chunk : {SIZE_MAX, size_t{1}}) {
+    for (size_t chunk : {SIZE_MAX, size_t{1}, size_t{7}}) {
       SCOPED_TRACE("shift " + std::to_string(shift) + ", chunk " + std::to_string(chunk));
       MemoryInputFile file(head + tail + head + tail, chunk);
-      Reader reader(&file);
+      Reader reader(&file, /*buffer_size=*/64);
       Row row;
       const std::vector<Step> steps = {{kRow, {head, "y"}, 1},
                                        {kRow, {"q\"\nz", "w"}, 2},
