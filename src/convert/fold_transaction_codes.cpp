@@ -1,7 +1,7 @@
 #include "convert/fold_transaction_codes.h"
 
 #include <cstddef>
-#include <string>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -37,33 +37,35 @@ void FoldTransactionCodes(platform::Env& env, const HeaderDetection& detection, 
 
   WriteRow(env, writer, detection.headerRow);
   const size_t width = detection.headerRow.size();
-  std::vector<std::string_view> dataRow;
-  std::string transaction_codes;
+  std::vector<std::string_view> dataRow(width);
+  // The folded text of a row. It is never longer than the row's stored
+  // bytes and one separator per cell, and is built in one buffer that grows
+  // to the longest row's and serves every row.
+  std::vector<char> folded;
   csv::Row row;
   while (ReadNonBlankRow(env, reader, &row)) {
-    dataRow.assign(width, std::string_view());
-    transaction_codes.clear();
+    if (folded.size() < row.stored() + row.size()) folded.resize(row.stored() + row.size());
+    char* out = folded.data();
     // A record that reaches no code cell still has its folded text placed:
     // in the header's last code column, never over the first column.
     size_t transactionCodeIndex = last_code_column;
+    for (size_t i = 0; i < width; ++i) {
+      dataRow[i] = i < row.size() && classes[i] == ColumnClass::kOrdinary ? text::Trim(row[i])
+                                                                          : std::string_view();
+    }
     for (size_t i = 0; i < row.size(); ++i) {
       // A cell beyond the header has no name: it is spill-over.
-      switch (i < classes.size() ? classes[i] : ColumnClass::kSpillOver) {
-        case ColumnClass::kSpillOver:
-          transaction_codes += ',';
-          transaction_codes += row[i];
-          break;
-        case ColumnClass::kCode:
-          transaction_codes += '"';
-          transaction_codes += row[i];
-          transactionCodeIndex = i;
-          break;
-        case ColumnClass::kOrdinary:
-          if (i < width) dataRow[i] = text::Trim(row[i]);
-          break;
-      }
+      const ColumnClass column = i < classes.size() ? classes[i] : ColumnClass::kSpillOver;
+      if (column == ColumnClass::kOrdinary) continue;
+      if (column == ColumnClass::kCode) transactionCodeIndex = i;
+      *out++ = column == ColumnClass::kCode ? '"' : ',';
+      const std::string_view cell = row[i];
+      if (!cell.empty()) std::memcpy(out, cell.data(), cell.size());
+      out += cell.size();
     }
-    if (transactionCodeIndex < width) dataRow[transactionCodeIndex] = transaction_codes;
+    if (transactionCodeIndex < width) {
+      dataRow[transactionCodeIndex] = std::string_view(folded.data(), out - folded.data());
+    }
     WriteRow(env, writer, dataRow);
   }
 }
