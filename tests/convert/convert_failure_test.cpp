@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "../support/fake_env.h"
-#include "../support/memory_files.h"
 #include "configparser/text_map.h"
 #include "convert/convert_file.h"
+#include "support/fake_env.h"
+#include "support/memory_files.h"
 
 namespace trellisk::convert {
 namespace {

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "../support/fake_env.h"
-#include "../support/memory_files.h"
 #include "configparser/text_map.h"
+#include "support/fake_env.h"
+#include "support/memory_files.h"
 
 namespace trellisk::convert {
 namespace {

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "../support/fake_env.h"
-#include "../support/memory_files.h"
-#include "../support/row_cells.h"
 #include "configparser/text_map.h"
 #include "csv/reader.h"
 #include "csv/row.h"
+#include "support/fake_env.h"
+#include "support/memory_files.h"
+#include "support/row_cells.h"
 
 namespace trellisk::convert {
 namespace {

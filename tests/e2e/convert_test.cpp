@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/console_text.h"
 #include "harness.h"
+#include "support/console_text.h"
 
 namespace trellisk::e2e {
 namespace {

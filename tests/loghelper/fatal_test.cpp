@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../support/fake_env.h"
+#include "support/fake_env.h"
 
 namespace trellisk::loghelper {
 namespace {

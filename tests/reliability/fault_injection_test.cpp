@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "../support/console_text.h"
-#include "../support/fake_env.h"
 #include "fault_injecting_env.h"
 #include "run_driver.h"
+#include "support/console_text.h"
+#include "support/fake_env.h"
 
 namespace trellisk::testing {
 namespace {
