@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "configparser/text_map.h"
@@ -72,18 +73,12 @@ struct Expectation {
   size_t first_data = 0;  // index of the first record after the header
 };
 
-std::vector<csv::Row> ReadRecords(std::string_view data) {
+std::vector<csv::Row> RowsOf(std::string_view data) {
   testing::MemoryInputFile file{std::string(data)};
   csv::Reader reader(&file);
-  std::vector<csv::Row> records;
-  csv::Row row;
-  while (true) {
-    const csv::ReadResult result = reader.Read(&row);
-    Check(result.status != csv::ReadStatus::kFileFailure,
-          "no failure from a file that never fails");
-    if (result.status == csv::ReadStatus::kEndOfInput) return records;
-    records.push_back(row);
-  }
+  std::vector<csv::Row> rows;
+  for (Record& record : ReadRecords(reader, data.size())) rows.push_back(std::move(record.row));
+  return rows;
 }
 
 Expectation Expect(const std::vector<csv::Row>& records, const std::optional<TextMap>& map) {
@@ -122,7 +117,7 @@ Expectation Expect(const std::vector<csv::Row>& records, const std::optional<Tex
 
 void CheckConversion(uint8_t choice, std::string_view data) {
   const std::optional<TextMap>& map = ColumnMap(choice);
-  const std::vector<csv::Row> records = ReadRecords(data);
+  const std::vector<csv::Row> records = RowsOf(data);
   const Expectation expect = Expect(records, map);
 
   testing::FakeEnv env;
@@ -162,11 +157,8 @@ void CheckConversion(uint8_t choice, std::string_view data) {
   // comes with a width error.
   testing::MemoryInputFile written(output.data());
   csv::Reader reader(&written);
-  csv::Row row;
-  while (true) {
-    const csv::ReadResult result = reader.Read(&row);
-    if (result.status == csv::ReadStatus::kEndOfInput) break;
-    Check(result.status == csv::ReadStatus::kRow, "every output row is as wide as the header");
+  for (const Record& record : ReadRecords(reader, output.data().size())) {
+    Check(record.status == csv::ReadStatus::kRow, "every output row is as wide as the header");
   }
 }
 

@@ -21,38 +21,12 @@
 namespace trellisk::fuzz {
 namespace {
 
-struct Record {
-  csv::ReadStatus status;
-  int64_t line;
-  std::vector<std::string> cells;
-
-  friend bool operator==(const Record&, const Record&) = default;
-};
-
 using testing::Cells;
-
-// Reads records up to the end of input. Every record takes at least one
-// line, so more records than lines means the reader is not moving on.
-std::vector<Record> ReadAll(csv::Reader& reader, size_t input_size) {
-  std::vector<Record> records;
-  csv::Row row;
-  while (true) {
-    const csv::ReadResult result = reader.Read(&row);
-    Check(result.status != csv::ReadStatus::kFileFailure,
-          "no failure from a file that never fails");
-    if (result.status == csv::ReadStatus::kEndOfInput) return records;
-    Check(row.size() >= 1, "a record has at least one cell");
-    records.push_back(Record{result.status, result.line, Cells(row)});
-    Check(records.size() <= input_size + 1, "the reader moves on");
-  }
-}
 
 // The rows as read, written again and read back, come out the same, except
 // that a row of one empty cell writes an empty line, CR LF in a cell reads
 // back as LF, and a signature that the output begins with is skipped.
-void CheckRowsReadWriteBack(std::string_view data, const std::vector<Record>& records) {
-  testing::MemoryInputFile file{std::string(data)};
-  csv::Reader reader(&file);
+void CheckRowsReadWriteBack(const std::vector<Record>& records) {
   testing::MemoryOutputFile out;
   csv::Writer writer(&out);
   // The same rows as cells write the same bytes.
@@ -60,16 +34,15 @@ void CheckRowsReadWriteBack(std::string_view data, const std::vector<Record>& re
   csv::Writer cells_writer(&out_cells);
   std::vector<std::string_view> views;
   std::vector<std::vector<std::string>> expected;
-  csv::Row row;
   for (const Record& record : records) {
-    Check(reader.Read(&row).status == record.status, "reading again gives the same status");
+    const csv::Row& row = record.row;
     Check(!writer.Write(row).present(), "write");
     views.clear();
     for (size_t i = 0; i < row.size(); ++i) views.push_back(row[i]);
     Check(!cells_writer.Write(views).present(), "write cells");
-    if (record.cells.size() == 1 && record.cells[0].empty()) continue;
+    if (row.size() == 1 && row[0].empty()) continue;
     std::vector<std::string>& back = expected.emplace_back();
-    for (const std::string& cell : record.cells) back.push_back(AsReadBack(cell));
+    for (size_t i = 0; i < row.size(); ++i) back.push_back(AsReadBack(row[i]));
   }
   Check(!writer.Flush().present(), "flush");
   Check(!cells_writer.Flush().present(), "flush");
@@ -78,33 +51,34 @@ void CheckRowsReadWriteBack(std::string_view data, const std::vector<Record>& re
   ExpectSignatureSkipped(out.data(), &expected);
   testing::MemoryInputFile written(out.data());
   csv::Reader back_reader(&written);
-  const std::vector<Record> back = ReadAll(back_reader, out.data().size());
+  const std::vector<Record> back = ReadRecords(back_reader, out.data().size());
   Check(back.size() == expected.size(), "as many rows read back as read");
   for (size_t i = 0; i < back.size(); ++i) {
-    Check(back[i].cells == expected[i], "a row read, written and read again is unchanged");
+    Check(Cells(back[i].row) == expected[i], "a row read, written and read again is unchanged");
   }
 }
 
 void CheckReading(std::string_view data) {
   testing::MemoryInputFile whole_file{std::string(data)};
   csv::Reader whole(&whole_file);
-  const std::vector<Record> expected = ReadAll(whole, data.size());
+  const std::vector<Record> expected = ReadRecords(whole, data.size());
   const int64_t lines = whole.line_count();
 
   testing::MemoryInputFile chunked_file(std::string(data), ChunkSizes(SeedOf(data)));
-  csv::Reader chunked(&chunked_file);
-  Check(ReadAll(chunked, data.size()) == expected, "chunked reads give the same records");
+  csv::Reader chunked(&chunked_file, BufferSize(SeedOf(data)));
+  Check(ReadRecords(chunked, data.size()) == expected,
+        "chunked reads into a small buffer give the same records");
   Check(chunked.line_count() == lines, "chunked reads count the same lines");
 
-  CheckRowsReadWriteBack(data, expected);
+  CheckRowsReadWriteBack(expected);
 
   // The end of input leaves the buffer empty: after a rewind the records
   // come again, line numbers carrying on.
   Check(!chunked.Rewind().present(), "rewind");
-  std::vector<Record> again = ReadAll(chunked, data.size());
+  std::vector<Record> again = ReadRecords(chunked, data.size());
   Check(again.size() == expected.size(), "a second pass gives as many records");
   for (size_t i = 0; i < again.size(); ++i) {
-    Check(again[i].cells == expected[i].cells, "a second pass gives the same cells");
+    Check(again[i].row == expected[i].row, "a second pass gives the same cells");
     Check(again[i].line == expected[i].line + lines, "a second pass carries the line count on");
     // The expected width carries on, and it is the first record's again.
     Check(again[i].status == expected[i].status, "a second pass keeps the width checks");
@@ -155,12 +129,12 @@ void CheckRoundTrip(std::string_view data) {
   ExpectSignatureSkipped(out.data(), &expected);
 
   testing::MemoryInputFile in(out.data(), ChunkSizes(SeedOf(out.data()) ^ 1));
-  csv::Reader reader(&in);
-  const std::vector<Record> records = ReadAll(reader, out.data().size());
+  csv::Reader reader(&in, BufferSize(SeedOf(out.data())));
+  const std::vector<Record> records = ReadRecords(reader, out.data().size());
   Check(records.size() == expected.size(), "as many rows read back as written");
   for (size_t i = 0; i < records.size(); ++i) {
     Check(records[i].status == csv::ReadStatus::kRow, "rows of one width read back without error");
-    Check(records[i].cells == expected[i], "a row reads back as written");
+    Check(Cells(records[i].row) == expected[i], "a row reads back as written");
   }
 }
 

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "csv/reader.h"
+#include "csv/row.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
 
@@ -21,6 +23,32 @@ inline void Check(bool holds, const char* what) {
   if (holds) return;
   std::fprintf(stderr, "property violated: %s\n", what);
   std::abort();
+}
+
+// One record as the reader gave it.
+struct Record {
+  csv::ReadStatus status;
+  int64_t line;
+  csv::Row row;
+
+  friend bool operator==(const Record&, const Record&) = default;
+};
+
+// Reads every record of `reader` up to the end of input, from a file that
+// never fails. Every record takes at least one line, so more records than
+// `input_size` + 1 means the reader is not moving on.
+inline std::vector<Record> ReadRecords(csv::Reader& reader, size_t input_size) {
+  std::vector<Record> records;
+  csv::Row row;
+  while (true) {
+    const csv::ReadResult result = reader.Read(&row);
+    Check(result.status != csv::ReadStatus::kFileFailure,
+          "no failure from a file that never fails");
+    if (result.status == csv::ReadStatus::kEndOfInput) return records;
+    Check(row.size() >= 1, "a record has at least one cell");
+    records.push_back(Record{result.status, result.line, row});
+    Check(records.size() <= input_size + 1, "the reader moves on");
+  }
 }
 
 // A seed that follows the input's bytes, so that a fuzz input always
@@ -35,7 +63,8 @@ inline uint64_t SeedOf(std::string_view data) {
 }
 
 // Read sizes drawn from `seed` (for testing::MemoryInputFile): mostly small,
-// some close to the reader's 4096-byte buffer, some larger than it.
+// some close to 4096 bytes, some larger. A reader given a buffer of
+// BufferSize(seed) meets its boundaries with them.
 inline std::vector<size_t> ChunkSizes(uint64_t seed) {
   std::mt19937_64 rng(seed);
   std::vector<size_t> sizes(16);
@@ -57,6 +86,10 @@ inline std::vector<size_t> ChunkSizes(uint64_t seed) {
   }
   return sizes;
 }
+
+// A reader's first buffer size drawn from `seed`: small, so that lines of a
+// fuzz input move, and grow, the buffer.
+inline size_t BufferSize(uint64_t seed) { return 4 + seed % 61; }
 
 // What reading gives back for a cell the writer wrote: a line break inside
 // quotes reads as one LF, so a CR right before an LF is lost.
