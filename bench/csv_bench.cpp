@@ -1,11 +1,19 @@
-// Throughput of the CSV reader and writer over about 100 MB of generated
-// data held in memory, so that only the CSV code is measured.
+// Throughput of the CSV reader and writer on data sets held in memory, so
+// that only the CSV code is measured:
+//
+//   csv_bench [--benchmark_...] FILE...
+//
+// For each FILE (bench/run passes the data sets of bench/harness/gen_data),
+// Read/NAME reads every record, and Write/NAME writes them all again, once
+// flushing after every record as the conversion does and once only at the
+// end. The GB counter is the bytes of the file per second, 10^9 bytes a GB.
 
 #include <benchmark/benchmark.h>
 
-#include <random>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "csv/reader.h"
@@ -19,81 +27,25 @@ namespace {
 using testing::MemoryInputFile;
 using testing::MemoryOutputFile;
 
-constexpr size_t kTargetBytes = 100 << 20;
-
-std::string Word(std::mt19937& rng, int min, int max) {
-  std::string word;
-  const int n = std::uniform_int_distribution<int>(min, max)(rng);
-  for (int i = 0; i < n; ++i) word += static_cast<char>('a' + rng() % 26);
-  return word;
-}
-
-std::string Number(std::mt19937& rng, int digits) {
-  std::string number;
-  for (int i = 0; i < digits; ++i) number += static_cast<char>('0' + rng() % 10);
-  return number;
-}
-
-// Export-like records of ten unquoted cells: ids, codes, dates, amounts and
-// short texts, about 90 bytes a line.
-std::string PlainData() {
-  std::mt19937 rng(1);
-  std::string data;
-  data.reserve(kTargetBytes + 256);
-  data += "record_id,visit_date,question_name,answer,site,amount,code,status,note,flag\r\n";
-  while (data.size() < kTargetBytes) {
-    data += Number(rng, 7) + ",2023-" + Number(rng, 2) + "-" + Number(rng, 2) + "," +
-            Word(rng, 4, 12) + "_" + Number(rng, 2) + "," + Word(rng, 2, 10) + "," +
-            Word(rng, 3, 6) + "," + Number(rng, 4) + "." + Number(rng, 2) + "," + "C" +
-            Number(rng, 5) + "," + (rng() % 2 ? "open" : "closed") + "," + Word(rng, 5, 9) + " " +
-            Word(rng, 3, 9) + "," + (rng() % 2 ? "Y" : "N") + "\r\n";
-  }
-  return data;
-}
-
-// Free-text answers: most cells quoted, with doubled quotes, commas and
-// CR LF line breaks inside.
-std::string QuotedData() {
-  std::mt19937 rng(2);
-  std::string data;
-  data.reserve(kTargetBytes + 512);
-  data += "\"record_id\",\"question_name\",\"answer\",\"comment\",\"site\",\"flag\"\r\n";
-  while (data.size() < kTargetBytes) {
-    data += Number(rng, 7) + ",\"" + Word(rng, 4, 12) + " " + Word(rng, 2, 8) + "\",\"" +
-            Word(rng, 3, 10) + " \"\"" + Word(rng, 2, 8) + "\"\", " + Word(rng, 3, 10) + "\r\n" +
-            Word(rng, 5, 15) + "\",\"" + Word(rng, 10, 30) + "\r\n" + Word(rng, 3, 12) + ", " +
-            Word(rng, 3, 12) + " \"\"" + Word(rng, 1, 5) + "\"\"\",\"" + Word(rng, 3, 8) + "\"," +
-            (rng() % 2 ? "\"Y\"" : "N") + "\r\n";
-  }
-  return data;
-}
-
-const std::string& Plain() {
-  static const std::string* data = new std::string(PlainData());
-  return *data;
-}
-
-const std::string& Quoted() {
-  static const std::string* data = new std::string(QuotedData());
-  return *data;
+void SetRate(benchmark::State& state, size_t bytes) {
+  state.counters["GB"] = benchmark::Counter(static_cast<double>(bytes) / 1e9,
+                                              benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void ReadAll(benchmark::State& state, const std::string& data) {
   Row row;
   MemoryInputFile input(data);  // copied once, outside the timing
+  int64_t rows = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(input.Rewind());
     Reader reader(&input);
-    int64_t rows = 0;
+    rows = 0;
     while (reader.Read(&row).status != ReadStatus::kEndOfInput) ++rows;
     benchmark::DoNotOptimize(rows);
-    state.counters["rows"] = static_cast<double>(rows);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+  state.counters["rows"] = static_cast<double>(rows);
+  SetRate(state, data.size());
 }
-
-void BM_ReadPlain(benchmark::State& state) { ReadAll(state, Plain()); }
-void BM_ReadQuoted(benchmark::State& state) { ReadAll(state, Quoted()); }
 
 std::vector<Row> RowsOf(const std::string& data) {
   std::vector<Row> rows;
@@ -104,8 +56,6 @@ std::vector<Row> RowsOf(const std::string& data) {
   return rows;
 }
 
-// Writes every row, flushing after each as the conversion does, or only at
-// the end to show the writer's own cost apart from one file write per record.
 void WriteRows(const std::vector<Row>& rows, bool flush_each, MemoryOutputFile* output) {
   output->Clear();
   Writer writer(output);
@@ -121,27 +71,44 @@ void WriteAll(benchmark::State& state, const std::vector<Row>& rows, bool flush_
   // An untimed first pass grows the output buffer to its full size.
   WriteRows(rows, flush_each, &output);
   for (auto _ : state) WriteRows(rows, flush_each, &output);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * output.data().size()));
+  SetRate(state, output.data().size());
 }
-
-void BM_WritePlain(benchmark::State& state) {
-  static const std::vector<Row> rows = RowsOf(Plain());
-  WriteAll(state, rows, true);
-}
-void BM_WriteQuoted(benchmark::State& state) {
-  static const std::vector<Row> rows = RowsOf(Quoted());
-  WriteAll(state, rows, true);
-}
-void BM_WritePlainFlushAtEnd(benchmark::State& state) {
-  static const std::vector<Row> rows = RowsOf(Plain());
-  WriteAll(state, rows, false);
-}
-
-BENCHMARK(BM_ReadPlain)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadQuoted)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WritePlain)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteQuoted)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WritePlainFlushAtEnd)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace trellisk::csv
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: csv_bench [--benchmark_...] FILE...\n");
+    return 2;
+  }
+  for (int i = 1; i < argc; ++i) {
+    std::ifstream in(argv[i], std::ios::binary);
+    if (!in) {
+      std::perror(argv[i]);
+      return 1;
+    }
+    // Held for the whole run: the benchmarks refer to them.
+    const auto* data = new std::string(std::istreambuf_iterator<char>(in), {});
+    const auto* rows = new std::vector<trellisk::csv::Row>(trellisk::csv::RowsOf(*data));
+    std::string name = argv[i];
+    name = name.substr(name.find_last_of('/') + 1);
+    benchmark::RegisterBenchmark(("Read/" + name).c_str(), [data](benchmark::State& state) {
+      trellisk::csv::ReadAll(state, *data);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("WriteFlushEach/" + name).c_str(),
+                                 [rows](benchmark::State& state) {
+                                   trellisk::csv::WriteAll(state, *rows, true);
+                                 })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("WriteFlushAtEnd/" + name).c_str(),
+                                 [rows](benchmark::State& state) {
+                                   trellisk::csv::WriteAll(state, *rows, false);
+                                 })
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
