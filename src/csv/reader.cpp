@@ -65,7 +65,7 @@ LineSource::Status LineSource::Next(Line* line, Error* failure) {
   }
   size_t scan = pos_;  // the bytes before it on the line hold no LF
   for (;;) {
-    char* const buffer = buffer_.get();
+    char* const buffer = buffer_.data();
     const char* const lf = Find(buffer + scan, buffer + end_, '\n');
     if (lf != buffer + end_) {
       *line = {WithoutCr(std::string_view(buffer + pos_, lf - (buffer + pos_))), /*has_lf=*/true};
@@ -78,15 +78,12 @@ LineSource::Status LineSource::Next(Line* line, Error* failure) {
       std::memmove(buffer, buffer + pos_, end_ - pos_);
       end_ -= pos_;
       pos_ = 0;
-    } else if (end_ == capacity_) {
-      std::unique_ptr<char[]> bigger(new char[2 * capacity_]);
-      std::memcpy(bigger.get(), buffer, end_);
-      buffer_ = std::move(bigger);
-      capacity_ *= 2;
+    } else if (end_ == buffer_.size()) {
+      buffer_.resize(2 * end_);
     }
     scan = end_;
     size_t got = 0;
-    Error error = file_->Read(buffer_.get() + end_, capacity_ - end_, &got);
+    Error error = file_->Read(buffer_.data() + end_, buffer_.size() - end_, &got);
     if (error.present() || got == 0) {
       // The end of input or a failure ends the line. The buffer is left
       // empty, so a file rewound after the end of input is read from byte 0.
@@ -101,7 +98,7 @@ LineSource::Status LineSource::Next(Line* line, Error* failure) {
 }
 
 LineSource::Line LineSource::TakeRest(bool has_lf) {
-  const Line line{WithoutCr(std::string_view(buffer_.get() + pos_, end_ - pos_)), has_lf};
+  const Line line{WithoutCr(std::string_view(buffer_.data() + pos_, end_ - pos_)), has_lf};
   pos_ = end_ = 0;
   return line;
 }
@@ -110,14 +107,14 @@ Error LineSource::ReadStart() {
   if (!at_start_) return Error();
   while (end_ < kStartSize) {
     size_t got = 0;
-    Error error = file_->Read(buffer_.get() + end_, capacity_ - end_, &got);
+    Error error = file_->Read(buffer_.data() + end_, buffer_.size() - end_, &got);
     if (error.present()) return error;
     if (got == 0) break;
     end_ += got;
   }
   at_start_ = false;
   start_size_ = std::min(end_, kStartSize);
-  std::memcpy(start_, buffer_.get(), start_size_);
+  std::memcpy(start_, buffer_.data(), start_size_);
   if (start().starts_with(text::kUtf8Signature)) pos_ = text::kUtf8Signature.size();
   return Error();
 }
@@ -153,19 +150,11 @@ ReadResult Reader::Read(Row* row) {
   return result;
 }
 
-// Where the dialect departs from common CSV:
-// - white space is skipped before every cell, also before its opening quote;
-// - a quote that does not open a cell is data;
-// - inside a quoted cell, a quote followed by anything but a quote, a comma
-//   or the end of the line is data, and the cell goes on;
-// - a quoted cell open at the end of the input ends there with what it holds;
-// - nothing is ever an error.
-//
-// The line is stored in the row once, and a cell is a run of it: the byte
-// at `base` is stored at `at`. Only a quoted cell with a doubled quote or a
-// line break in it is not such a run: its text is put together behind
-// everything stored, piece by piece, and a line that such a cell runs on to
-// is stored only from where the cell ends.
+// The dialect (reader.h) departs from common CSV in its white space, its
+// lenient quotes and in never failing. The line is stored in the row once, and a cell is a run of
+// it: the byte at `base` is stored at `at`. Only a quoted cell with a doubled quote or a line break
+// in it is not such a run: its text is put together behind everything stored, piece by piece, and a
+// line that such a cell runs on to is stored only from where the cell ends.
 void Reader::ParseRecord(LineSource::Line line, Row* row, Error* failure) {
   Cursor c{line, line.bytes.data(), line.bytes.data() + line.bytes.size(), line.bytes.data(),
            row->AppendBytes(line.bytes)};
@@ -189,51 +178,55 @@ bool Reader::ParseQuotedCell(Cursor* c, Row* row, Error* failure) {
   // put together; `joined` is where the put-together text starts.
   const char* p = c->p + 1;
   const char* run = p;
+  const char* stop;  // where the cell's text ends on the last line
   size_t joined = SIZE_MAX;
   size_t joined_size = 0;
-  const auto join = [&](std::string_view piece) {
-    const size_t where = row->AppendBytes(piece);
+  const auto join = [&](const char* piece_end) {
+    const size_t where = row->AppendBytes(std::string_view(run, piece_end - run));
     if (joined == SIZE_MAX) joined = where;
-    joined_size += piece.size();
+    joined_size += piece_end - run;
+    run = piece_end;
   };
   bool stored = true;  // the line in hand is stored from c->base on
   for (;;) {
     const char* const quote = Find(p, c->end, '"');
     if (quote != c->end) {
       p = quote + 1;
-      if (p == c->end || *p == ',') break;  // the closing quote
+      if (p == c->end || *p == ',') {  // the closing quote
+        stop = quote;
+        break;
+      }
       // "" stands for one quote. A quote before any other byte is data,
       // and that byte is the cell's next.
       if (*p == '"') {
-        join(std::string_view(run, p - run));
+        join(p);
         run = ++p;
       }
       continue;
     }
-    // No quote on the rest of the line. A rest without even an LF ends the
-    // cell (only the end of input leaves one); otherwise the rest joins the
-    // cell with its LF, and the next line goes on with it, unless the file
-    // failed on this line.
-    if (p != c->end || c->line.has_lf) {
-      join(std::string_view(run, c->end - run));
-      run = c->end;
-      if (c->line.has_lf) join("\n");
-      if (!failure->present() && lines_.Next(&c->line, failure) != LineSource::Status::kEnd) {
-        p = run = c->line.bytes.data();
-        c->end = p + c->line.bytes.size();
-        stored = false;
-        continue;
-      }
+    // No quote on the rest of the line, which joins the cell with its LF.
+    // The next line goes on with it, unless the line lacks even an LF and
+    // has no rest (only the end of input leaves one) or the file failed on
+    // it; then the cell ends with what it holds, and so does the record.
+    join(c->end);
+    if (c->line.has_lf) {
+      row->AppendBytes("\n");
+      ++joined_size;
     }
-    // The cell ends with what it holds, and so does the record.
-    join(std::string_view(run, c->end - run));
-    row->AddCell(joined, joined_size);
-    return false;
+    if ((p != c->end || c->line.has_lf) && !failure->present() &&
+        lines_.Next(&c->line, failure) != LineSource::Status::kEnd) {
+      p = run = c->line.bytes.data();
+      c->end = p + c->line.bytes.size();
+      stored = false;
+      continue;
+    }
+    stop = p = c->end;
+    break;
   }
   if (joined == SIZE_MAX) {
-    row->AddCell(c->at + (run - c->base), p - 1 - run);
+    row->AddCell(c->at + (run - c->base), stop - run);
   } else {
-    join(std::string_view(run, p - 1 - run));
+    join(stop);
     row->AddCell(joined, joined_size);
   }
   if (p == c->end) return false;

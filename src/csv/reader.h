@@ -3,8 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "csv/row.h"
 #include "platform/env.h"
@@ -33,12 +33,10 @@ struct ReadResult {
 
 // The physical lines of one file, read through one buffer of 64 KiB that
 // grows to hold the longest line. A line is the bytes up to the next LF,
-// handed over without that LF and without a CR right before it; the input's
-// last line may lack the LF, and then loses a CR that ends it.
-//
-// The UTF-8 signature EF BB BF at the very start of the input is no part of
-// the first line: the start is read before that line, and again after
-// Rewind. Anywhere else those bytes are data.
+// without that LF and a CR right before it; the input's last line may lack
+// the LF, and then loses a CR that ends it. The UTF-8 signature EF BB BF at
+// the very start of the input (read before the first line, and again after
+// Rewind) is no part of that line; anywhere else those bytes are data.
 class LineSource {
  public:
   static constexpr size_t kBufferSize = 64 * 1024;
@@ -55,11 +53,10 @@ class LineSource {
     kFailure,  // the file failed: `*line` holds the bytes read before it
   };
 
-  // `buffer_size` is the buffer's first size; tests make it small.
+  // `buffer_size`, at least kStartSize, is the buffer's first size; tests
+  // make it small.
   explicit LineSource(platform::InputFile* file, size_t buffer_size = kBufferSize)
-      : file_(file), buffer_(new char[buffer_size]), capacity_(buffer_size) {}
-  LineSource(const LineSource&) = delete;
-  LineSource& operator=(const LineSource&) = delete;
+      : file_(file), buffer_(buffer_size) {}
 
   // Reads the next line and counts the attempt, whatever its outcome. A
   // failure of the file ends the line and is stored in `*failure`. Nothing
@@ -67,13 +64,11 @@ class LineSource {
   Status Next(Line* line, Error* failure);
 
   // Reads the start of the input, unless it has since construction or
-  // Rewind: until kStartSize bytes are in or the input ends. Skips the
-  // signature. A failure of the file is returned and the start is read
-  // again next time; the first line then ends with the failure, the bytes
-  // before it being data.
+  // Rewind: until kStartSize bytes are in or the input ends. A failure of
+  // the file is returned and the start is read again next time; the first
+  // line then ends with the failure, the bytes before it being data.
   Error ReadStart();
-  // The input's first bytes, up to kStartSize, a signature included, once
-  // ReadStart succeeded.
+  // The first bytes, up to kStartSize, a signature included, once read.
   std::string_view start() const { return std::string_view(start_, start_size_); }
 
   // Positions the file at its start and drops what the buffer holds, so
@@ -93,52 +88,42 @@ class LineSource {
   bool at_start_ = true;  // the start is still to be read
   char start_[kStartSize] = {};
   size_t start_size_ = 0;
-  std::unique_ptr<char[]> buffer_;
-  size_t capacity_;
+  std::vector<char> buffer_;
   size_t pos_ = 0;  // the next unread byte in buffer_
   size_t end_ = 0;  // the end of the valid bytes in buffer_
 };
 
 // Reads the program's lenient CSV dialect from one file:
-// - Lines are those of LineSource, which skips the UTF-8 signature at the
-//   very start of the input; empty lines are skipped, a line of white space
+// - Lines are LineSource's; empty lines are skipped, a line of white space
 //   is a record.
 // - White space (Unicode White_Space, UTF-8 only) is skipped at the start of
 //   every cell, also before an opening quote.
-// - Quotes are lenient: a quote opens a quoted cell only as the cell's first
-//   byte; inside it "" is one quote, and a quote closes the cell only when a
-//   comma, the end of the line or the end of the input follows. Any other
-//   quote is data, and an open quoted cell runs on across lines (each line
-//   break becomes one LF). No content is ever rejected.
-// - The first row (also one that came with a file failure) fixes the
-//   expected width; a later row of another width comes with kWrongWidth,
-//   complete.
+// - A quote opens a quoted cell only as its first byte; inside it "" is one
+//   quote, and a quote closes it only before a comma or the end of the line
+//   or input. Any other quote is data, and an open quoted cell runs on
+//   across lines (each line break one LF). No content is ever rejected.
+// - The first row (also one with a file failure) fixes the expected width;
+//   a later row of another width comes whole, with kWrongWidth.
 // - The line counter counts every attempt to read a line, skipped lines and
-//   attempts that meet the end of input included, and is never reset.
-// - A failing file read ends the record as the end of input would: the row
-//   holds what was read before the failure (one empty cell if nothing was),
-//   with kFileFailure. The failure is not remembered; the next Read tries the
-//   file again.
-//
+//   the end of input included, and is never reset.
+// - A failing read ends the record as the end of input would: the row holds
+//   what came before (one empty cell if nothing did), with kFileFailure. The
+//   failure is not remembered; the next Read tries the file again.
 // No mode of the program shows the width error or the line counter any
-// more (a width error is read as a row, and no message names a line): they
-// are kept for the tests and the fuzzers, which check them, and cost
-// nothing worth saving.
+// more (a width error is read as a row, no message names a line); the tests
+// and fuzzers still check both, which cost next to nothing.
 class Reader {
  public:
   explicit Reader(platform::InputFile* file, size_t buffer_size = LineSource::kBufferSize)
       : lines_(file, buffer_size) {}
-  Reader(const Reader&) = delete;
-  Reader& operator=(const Reader&) = delete;
 
   // Reads the next record into `*row`, replacing its content.
   ReadResult Read(Row* row);
 
   // Sets `*start` to the input's first bytes, up to four, a UTF-8
-  // signature EF BB BF included (Read skips it): enough to tell the
-  // signature and other marks of what a file holds. Reads them if no Read
-  // has yet (since Rewind); returns the file's own error when they cannot
-  // be read. `*start` stays valid until Rewind.
+  // signature EF BB BF included (Read skips it), reading them if no Read
+  // has since construction or Rewind; returns the file's own error when
+  // they cannot be read. `*start` stays valid until Rewind.
   Error ReadStart(std::string_view* start) {
     Error error = lines_.ReadStart();
     *start = lines_.start();
@@ -154,9 +139,8 @@ class Reader {
   int64_t line_count() const { return lines_.count(); }
 
  private:
-  // Where parsing stands: the line in hand, the next byte on it and its
-  // end, and where the line is stored in the row (the byte at `base` at
-  // offset `at`).
+  // The line in hand, the next byte on it, its end, and where it is stored
+  // in the row: the byte at `base` at offset `at`.
   struct Cursor {
     LineSource::Line line;
     const char* p;

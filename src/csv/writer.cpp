@@ -1,7 +1,6 @@
 #include "csv/writer.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -13,21 +12,10 @@ namespace trellisk::csv {
 namespace {
 
 // The bytes that put a cell in quotes wherever they stand.
-constexpr std::array<bool, 256> kQuoteBytes = [] {
-  std::array<bool, 256> bytes{};
-  for (const unsigned char c : {',', '"', '\r', '\n'}) bytes[c] = true;
-  return bytes;
-}();
-
-inline bool HoldsQuoteByte(std::string_view cell) {
-  for (const char c : cell) {
-    if (kQuoteBytes[static_cast<unsigned char>(c)]) return true;
-  }
-  return false;
-}
+constexpr bool IsQuoteByte(char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }
 
 // Eight (or four) bytes at once: the result is not 0 when `word` may hold
-// a byte of kQuoteBytes. It flags every byte below 0x0E (so CR and LF, and
+// an IsQuoteByte byte. It flags every byte below 0x0E (so CR and LF, and
 // rarer control bytes too), every quote and every comma. Below the high
 // bit, v - n * 0x01.. sets a byte's high bit exactly when that byte is
 // below n, and borrows from the next byte only then; a quote or comma is a
@@ -50,10 +38,10 @@ inline Word CopyMarks(const char* src, size_t i, char* dst) {
   return QuoteByteMarks(word);
 }
 
-// Whether the `n` bytes at `src` may hold a byte of kQuoteBytes; they are
+// Whether the `n` bytes at `src` may hold an IsQuoteByte byte; they are
 // copied to `dst` on the way. Most cells hold none, so every byte is looked
-// at without an early exit, a word at a time where there are enough; the
-// last word overlaps the one before it.
+// at without an early exit, a word at a time; the last word overlaps the
+// one before it, and fewer than four bytes fill a word of letters.
 inline bool CopyMayHoldQuoteByte(const char* src, size_t n, char* dst) {
   if (n >= 8) {
     uint64_t marks = 0;
@@ -61,18 +49,16 @@ inline bool CopyMayHoldQuoteByte(const char* src, size_t n, char* dst) {
     return (marks | CopyMarks<uint64_t>(src, n - 8, dst)) != 0;
   }
   if (n >= 4) return (CopyMarks<uint32_t>(src, 0, dst) | CopyMarks<uint32_t>(src, n - 4, dst)) != 0;
-  bool found = false;
-  for (size_t i = 0; i < n; ++i) {
-    dst[i] = src[i];
-    found |= kQuoteBytes[static_cast<unsigned char>(src[i])];
-  }
-  return found;
+  uint32_t word = 0x61616161;
+  for (size_t i = 0; i < n; ++i) word = word << 8 | static_cast<unsigned char>(dst[i] = src[i]);
+  return QuoteByteMarks(word) != 0;
 }
 
-// The quoting rule: a byte of kQuoteBytes anywhere, white space at the
+// The quoting rule: an IsQuoteByte byte anywhere, white space at the
 // start, or the exact cell "\.".
 bool NeedsQuotes(std::string_view cell) {
-  return HoldsQuoteByte(cell) || text::StartsWithWhiteSpace(cell) || cell == "\\.";
+  return std::any_of(cell.begin(), cell.end(), IsQuoteByte) || text::StartsWithWhiteSpace(cell) ||
+         cell == "\\.";
 }
 
 }  // namespace
@@ -136,7 +122,7 @@ void Writer::AppendQuoted(std::string_view cell) {
   Append('"');
 }
 
-void Writer::AppendAcrossFlushes(std::string_view bytes) {
+void Writer::Append(std::string_view bytes) {
   while (!bytes.empty()) {
     if (used_ == kBufferSize && !FlushBuffer()) return;
     const size_t n = std::min(bytes.size(), kBufferSize - used_);

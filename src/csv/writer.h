@@ -2,7 +2,6 @@
 #define TRELLISK_CSV_WRITER_H_
 
 #include <cstddef>
-#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -50,20 +49,12 @@ class Writer {
   const Error& WriteRecord(size_t count, Cells cells);
   // Appends `cell` in quotes, each quote in it doubled.
   void AppendQuoted(std::string_view cell);
-  void Append(std::string_view bytes) {
-    if (bytes.size() <= kBufferSize - used_) {
-      std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
-      used_ += bytes.size();
-    } else {
-      AppendAcrossFlushes(bytes);
-    }
-  }
+  // Appends to the buffer, handing it to the file whenever it is full.
+  void Append(std::string_view bytes);
   void Append(char byte) {
     if (used_ == kBufferSize && !FlushBuffer()) return;
     buffer_[used_++] = byte;
   }
-  // Append for bytes that do not fit the buffer's free room.
-  void AppendAcrossFlushes(std::string_view bytes);
   // Hands the buffer to the file and empties it; false once the file has
   // failed.
   bool FlushBuffer();
