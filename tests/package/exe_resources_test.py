@@ -81,7 +81,10 @@ def check_version(pe, version, faults):
         if strings.get(key) != value:
             faults.append(f"version string {key}: {strings.get(key)!r}, expected {value!r}")
 
-    numbers = [int(part) for part in version.split(".")] + [0]
+    # The numbers of "1.1.0" or of "1.1.0-dev+abc1234": what precedes a "-"
+    # or a "+".
+    release = version.split("-")[0].split("+")[0]
+    numbers = [int(part) for part in release.split(".")] + [0]
     ms = numbers[0] << 16 | numbers[1]
     ls = numbers[2] << 16 | numbers[3]
     fixed = pe.VS_FIXEDFILEINFO[0] if getattr(pe, "VS_FIXEDFILEINFO", None) else None
