@@ -103,7 +103,8 @@ class Env {
   virtual void ReadStdinLine() = 0;
   // True when the process runs in a console window that closes as soon as
   // the process ends, with the user reading standard error and answering on
-  // standard input in it (see ConsoleClosesWithProcess). Always false on
+  // standard input in it (the Windows side decides with
+  // WindowClosesWithProcess, platform/console_window.h). Always false on
   // POSIX, where a terminal outlives the programs it runs.
   virtual bool ConsoleClosesWithProcess() = 0;
 

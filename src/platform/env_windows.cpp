@@ -408,7 +408,7 @@ class WindowsEnv final : public Env {
     DWORD mode = 0;
     facts.stdin_is_console = IsConsole(::GetStdHandle(STD_INPUT_HANDLE), &mode);
     facts.stderr_is_console = IsConsole(::GetStdHandle(STD_ERROR_HANDLE), &mode);
-    return platform::ConsoleClosesWithProcess(facts);
+    return WindowClosesWithProcess(facts);
   }
 
   LocalTime Now() override {
