@@ -21,6 +21,7 @@
 #include "platform/console_window.h"
 #include "platform/env.h"
 #include "platform/error.h"
+#include "platform/path_form.h"
 #include "platform/utf16.h"
 #include "text/utf8.h"
 
@@ -75,10 +76,7 @@ Error SystemError(std::string_view operation, std::string_view shown, DWORD code
   return Error::Of(std::move(text));
 }
 
-// A path whose full form is this long or longer gets the extended-length
-// prefix: the classic limit is MAX_PATH, and MAX_PATH - 12 for a directory
-// (room for an 8.3 name in it).
-constexpr DWORD kLongPath = MAX_PATH - 12;
+static_assert(kClassicPathLimit == MAX_PATH - 12);
 
 // The extended-length ("\\?\") absolute form of `relative`, or `relative`
 // itself when the system cannot make it absolute.
@@ -94,31 +92,30 @@ std::wstring ExtendedLengthPath(const std::wstring& relative) {
   return L"\\\\?\\" + full;
 }
 
-// `relative` as an extended-length path when its full form would break the
-// classic path limit; unchanged otherwise, so that ordinary paths go to the
-// system exactly as the program composed them.
-std::wstring LiftLengthLimit(std::wstring relative) {
-  if (::GetFullPathNameW(relative.c_str(), 0, nullptr, nullptr) < kLongPath) return relative;
-  return ExtendedLengthPath(relative);
-}
-
 // The native form of `path`: directory, one backslash, name, relative to the
-// working directory. The working directory itself is ".".
+// working directory (the working directory itself is "."), unless
+// ChoosePathForm asks for an extended-length form.
 std::wstring NativePath(const Path& path) {
-  std::wstring name = ToWide(path.name);
-  // The classic path rules drop a trailing dot or space from a name, which
-  // then reaches another file or none; the extended-length form keeps the
-  // name as it was listed. The directory is made absolute without it.
-  if (!name.empty() && (name.back() == L'.' || name.back() == L' ')) {
-    std::wstring native = ExtendedLengthPath(path.dir.empty() ? L"." : ToWide(path.dir));
-    if (!native.ends_with(L'\\')) native.push_back(L'\\');
-    return native + name;
+  const std::wstring name = ToWide(path.name);
+  std::wstring composed = ToWide(path.dir);
+  if (!path.dir.empty() && !name.empty()) composed.push_back(L'\\');
+  composed += name;
+  if (composed.empty()) composed = L".";
+  PathFacts facts;
+  facts.name_last_unit = name.empty() ? u'\0' : static_cast<char16_t>(name.back());
+  facts.full_path_size = ::GetFullPathNameW(composed.c_str(), 0, nullptr, nullptr);
+  switch (ChoosePathForm(facts)) {
+    case PathForm::kAsComposed:
+      break;
+    case PathForm::kExtendedLength:
+      return ExtendedLengthPath(composed);
+    case PathForm::kExtendedDirectoryThenName: {
+      std::wstring native = ExtendedLengthPath(path.dir.empty() ? L"." : ToWide(path.dir));
+      if (!native.ends_with(L'\\')) native.push_back(L'\\');
+      return native + name;
+    }
   }
-  std::wstring native = ToWide(path.dir);
-  if (!path.dir.empty() && !name.empty()) native.push_back(L'\\');
-  native += name;
-  if (native.empty()) native = L".";
-  return LiftLengthLimit(std::move(native));
+  return composed;
 }
 
 bool IsDirectory(const std::wstring& native) {
