@@ -88,10 +88,17 @@ class Env {
   // says what reading it gives when it is a directory.
   virtual Error OpenInput(const Path& path, DirectoryInput directory,
                           std::unique_ptr<InputFile>* file) = 0;
-  // Creates `path` for writing, emptying an existing file ("create <path>: ...").
+  // Creates `path` for writing, only when nothing of that name exists: an
+  // existing file, even an empty one, fails the creation with the system's
+  // own text ("create <path>: file exists" on Linux) and is left as it was.
   virtual Error CreateOutput(const Path& path, std::unique_ptr<OutputFile>* file) = 0;
-  // Moves `from` to `to`, replacing an existing `to`
-  // ("rename <from> <to>: ...").
+  // Moves the file or directory `from` to `to` on the same volume, never
+  // replacing anything: an existing `to` fails the move with the system's
+  // own text ("rename <from> <to>: file exists" on Linux) and both stay as
+  // they were. On a POSIX file system that cannot refuse to replace in one
+  // step, a directory (or any entry where no hard link can be made) moves
+  // only when a check just before finds `to` absent; a name made between
+  // that check and the move would be replaced.
   virtual Error Rename(const Path& from, const Path& to) = 0;
 
   // Console output. Text is UTF-8 and is written as given: no CR is added.

@@ -358,7 +358,7 @@ class WindowsEnv final : public Env {
   Error CreateOutput(const Path& path, std::unique_ptr<OutputFile>* file) override {
     const std::wstring native = NativePath(path);
     const HANDLE handle = ::CreateFileW(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD code = ::GetLastError();
       return SystemError("create", path.Display(), code);
@@ -368,10 +368,11 @@ class WindowsEnv final : public Env {
   }
 
   Error Rename(const Path& from, const Path& to) override {
-    // No MOVEFILE_COPY_ALLOWED: a move stays on its volume.
+    // No MOVEFILE_COPY_ALLOWED: a move stays on its volume. No
+    // MOVEFILE_REPLACE_EXISTING: an existing target fails the move.
     const std::wstring native_from = NativePath(from);
     const std::wstring native_to = NativePath(to);
-    if (!::MoveFileExW(native_from.c_str(), native_to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (!::MoveFileExW(native_from.c_str(), native_to.c_str(), 0)) {
       const DWORD code = ::GetLastError();
       return SystemError("rename", from.Display() + " " + to.Display(), code);
     }

@@ -22,7 +22,8 @@ struct ExitCalled {
 };
 
 // An in-memory environment: directories hold files by name, the console is
-// captured, the clock stands still and Exit throws ExitCalled.
+// captured, the clock stands still and Exit throws ExitCalled. Like the
+// platforms, CreateOutput and Rename refuse a name that exists.
 class FakeEnv : public platform::Env {
  public:
   // Files, keyed by directory and then name. A directory exists once named
@@ -59,6 +60,9 @@ class FakeEnv : public platform::Env {
     if (it == src.end() || !dirs.count(to.dir)) {
       return Error::Of("rename " + from.Display() + " " + to.Display() +
                        ": no such file or directory");
+    }
+    if (files[to.dir].count(to.name)) {
+      return Error::Of("rename " + from.Display() + " " + to.Display() + ": file exists");
     }
     std::string content = std::move(it->second);
     src.erase(it);
@@ -110,8 +114,10 @@ inline Error FakeEnv::CreateOutput(const platform::Path& path,
   if (!dirs.count(path.dir)) {
     return Error::Of("create " + path.Display() + ": no such file or directory");
   }
+  if (files[path.dir].count(path.name)) {
+    return Error::Of("create " + path.Display() + ": file exists");
+  }
   std::string& target = files[path.dir][path.name];
-  target.clear();
   *file = std::make_unique<internal::FakeOutput>(&target);
   return Error();
 }
