@@ -62,6 +62,13 @@ class OutputFile {
   virtual Error Close() = 0;
 };
 
+// What taking the working directory's run lock found.
+enum class WorkingDirectoryLock {
+  kTaken,             // this process holds the lock now
+  kHeldByAnotherRun,  // another process holds it
+  kUnavailable,       // it cannot be had here: the run goes on without it
+};
+
 // Local wall-clock time, as the clock read it.
 struct LocalTime {
   int year = 0;
@@ -100,6 +107,22 @@ class Env {
   // only when a check just before finds `to` absent; a name made between
   // that check and the move would be replaced.
   virtual Error Rename(const Path& from, const Path& to) = 0;
+
+  // Takes the run lock of the working directory, without waiting: at most
+  // one process holds it at a time, so that a run started while another
+  // converts in the same directory can stand back. kTaken also when this
+  // process holds it already. Nothing outlives the holder: the process's
+  // end releases the lock however it ends (POSIX: flock on the directory;
+  // Windows: a mutex named after the directory's full path, letter case
+  // aside, see RunLockMutexName). The lock is a courtesy against double
+  // starts, not a guard: where it cannot be had for another reason than a
+  // holder (a file system without flock, a directory that cannot be
+  // opened, no mutex to be had) the answer is kUnavailable, and the run
+  // goes on without it rather than refusing to convert.
+  virtual WorkingDirectoryLock LockWorkingDirectory() = 0;
+  // Releases the run lock when this process holds it; otherwise does
+  // nothing.
+  virtual void UnlockWorkingDirectory() = 0;
 
   // Console output. Text is UTF-8 and is written as given: no CR is added.
   virtual void WriteStdout(std::string_view text) = 0;

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -214,6 +215,35 @@ class PosixEnv final : public Env {
     return Error();
   }
 
+  WorkingDirectoryLock LockWorkingDirectory() override {
+    if (run_lock_ >= 0) return WorkingDirectoryLock::kTaken;
+    int fd;
+    do {
+      fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return WorkingDirectoryLock::kUnavailable;
+    int locked;
+    do {
+      locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked == 0) {
+      run_lock_ = fd;
+      return WorkingDirectoryLock::kTaken;
+    }
+    // Anything but a holder (ENOLCK, or EBADF where NFS turns flock into a
+    // record lock that needs a descriptor open for writing) leaves the run
+    // without a lock.
+    const int e = errno;
+    ::close(fd);
+    return e == EWOULDBLOCK ? WorkingDirectoryLock::kHeldByAnotherRun
+                            : WorkingDirectoryLock::kUnavailable;
+  }
+
+  void UnlockWorkingDirectory() override {
+    // The lock goes with the last descriptor of its open file.
+    if (run_lock_ >= 0) ::close(std::exchange(run_lock_, -1));
+  }
+
   void WriteStdout(std::string_view text) override { WriteAll(STDOUT_FILENO, text); }
 
   void WriteStderr(std::string_view text) override {
@@ -243,6 +273,9 @@ class PosixEnv final : public Env {
   }
 
   [[noreturn]] void Exit(int status) override { std::_Exit(status); }
+
+ private:
+  int run_lock_ = -1;  // the working directory, open and flocked
 };
 
 }  // namespace

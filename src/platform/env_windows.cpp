@@ -22,6 +22,7 @@
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/path_form.h"
+#include "platform/run_lock_name.h"
 #include "platform/utf16.h"
 #include "text/utf8.h"
 
@@ -379,6 +380,37 @@ class WindowsEnv final : public Env {
     return Error();
   }
 
+  WorkingDirectoryLock LockWorkingDirectory() override {
+    if (run_lock_ != nullptr) return WorkingDirectoryLock::kTaken;
+    const DWORD need = ::GetFullPathNameW(L".", 0, nullptr, nullptr);
+    if (need == 0) return WorkingDirectoryLock::kUnavailable;
+    std::wstring full(need, L'\0');
+    const DWORD n = ::GetFullPathNameW(L".", need, full.data(), nullptr);
+    if (n == 0 || n >= need) return WorkingDirectoryLock::kUnavailable;
+    full.resize(n);
+    const std::wstring name = ToWide(RunLockMutexName(FromWide(full)));
+    const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
+    if (mutex == nullptr) return WorkingDirectoryLock::kUnavailable;
+    switch (::WaitForSingleObject(mutex, 0)) {
+      case WAIT_OBJECT_0:
+      case WAIT_ABANDONED:  // its holder ended without releasing it: ours now
+        run_lock_ = mutex;
+        return WorkingDirectoryLock::kTaken;
+      case WAIT_TIMEOUT:
+        ::CloseHandle(mutex);
+        return WorkingDirectoryLock::kHeldByAnotherRun;
+      default:
+        ::CloseHandle(mutex);
+        return WorkingDirectoryLock::kUnavailable;
+    }
+  }
+
+  void UnlockWorkingDirectory() override {
+    if (run_lock_ == nullptr) return;
+    ::ReleaseMutex(run_lock_);
+    ::CloseHandle(std::exchange(run_lock_, nullptr));
+  }
+
   void WriteStdout(std::string_view text) override {
     WriteText(STD_OUTPUT_HANDLE, text, /*one_call=*/false);
   }
@@ -416,6 +448,9 @@ class WindowsEnv final : public Env {
   }
 
   [[noreturn]] void Exit(int status) override { ::ExitProcess(static_cast<UINT>(status)); }
+
+ private:
+  HANDLE run_lock_ = nullptr;  // the working directory's mutex, owned
 };
 
 }  // namespace

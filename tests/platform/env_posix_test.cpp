@@ -1,9 +1,11 @@
 // The POSIX environment against real files in a scratch directory.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -40,6 +42,7 @@ class PosixEnvTest : public ::testing::Test {
     fs::create_directory("dir");
   }
   void TearDown() override {
+    env_.UnlockWorkingDirectory();
     ASSERT_EQ(::chdir("/"), 0);
     fs::remove_all(root_);
   }
@@ -260,6 +263,59 @@ TEST_F(PosixEnvTest, RenameMovesFilesAndDirectoriesButNeverReplaces) {
     for (const Move& m : moves) expected_texts += std::string(m.text) + "\n";
     EXPECT_EQ(texts, expected_texts);
     EXPECT_EQ(Tree("v"), expected);
+  }
+}
+
+// Another open of the working directory stands for another run: flock
+// locks of two open files exclude each other, also in one process.
+class OtherRun {
+ public:
+  OtherRun() : fd_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~OtherRun() { ::close(fd_); }
+  bool TryLock() { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+
+ private:
+  int fd_;
+};
+
+TEST_F(PosixEnvTest, RunLockExcludesOtherRunsUntilReleased) {
+  {
+    OtherRun other;
+    ASSERT_TRUE(other.TryLock());
+    EXPECT_EQ(env_.LockWorkingDirectory(), WorkingDirectoryLock::kHeldByAnotherRun);
+  }
+  EXPECT_EQ(env_.LockWorkingDirectory(), WorkingDirectoryLock::kTaken);
+  EXPECT_EQ(env_.LockWorkingDirectory(), WorkingDirectoryLock::kTaken);
+  OtherRun other;
+  EXPECT_FALSE(other.TryLock());
+  env_.UnlockWorkingDirectory();
+  EXPECT_TRUE(other.TryLock());
+  env_.UnlockWorkingDirectory();  // not held: nothing to do
+  EXPECT_EQ(env_.LockWorkingDirectory(), WorkingDirectoryLock::kHeldByAnotherRun);
+}
+
+TEST_F(PosixEnvTest, RunLockIsUnavailableWhereNoFlockCanBeHad) {
+  struct Case {
+    const char* name;
+    std::vector<Refusal> refused;
+    WorkingDirectoryLock answer;
+  };
+  const Case cases[] = {
+      {"no locks left", {{SYS_flock, ENOLCK}}, WorkingDirectoryLock::kUnavailable},
+      {"NFS, which wants a descriptor open for writing",
+       {{SYS_flock, EBADF}},
+       WorkingDirectoryLock::kUnavailable},
+      {"a file system without flock", {{SYS_flock, EINVAL}}, WorkingDirectoryLock::kUnavailable},
+      {"a directory that cannot be opened",
+       {{SYS_openat, EACCES}},
+       WorkingDirectoryLock::kUnavailable},
+      {"a holder", {{SYS_flock, EWOULDBLOCK}}, WorkingDirectoryLock::kHeldByAnotherRun},
+  };
+  for (const Case& c : cases) {
+    const std::string answer = InChildRefusing(c.refused, [] {
+      return std::to_string(static_cast<int>(Env::Default()->LockWorkingDirectory()));
+    });
+    EXPECT_EQ(answer, std::to_string(static_cast<int>(c.answer))) << c.name;
   }
 }
 

@@ -33,8 +33,12 @@ class FakeEnv : public platform::Env {
   std::string out;  // standard output
   std::string err;  // standard error
   int stdin_reads = 0;
+  int stdin_reads_while_locked = 0;  // of those, the ones made holding the run lock
   bool console_closes_with_process = false;
   platform::LocalTime now{2021, 3, 9, 14, 3, 5};
+  // What LockWorkingDirectory answers, and whether this env holds the lock.
+  platform::WorkingDirectoryLock lock_answer = platform::WorkingDirectoryLock::kTaken;
+  bool locked = false;
 
   void AddFile(const std::string& dir, const std::string& name, std::string content) {
     dirs.insert(dir);
@@ -70,9 +74,19 @@ class FakeEnv : public platform::Env {
     return Error();
   }
 
+  platform::WorkingDirectoryLock LockWorkingDirectory() override {
+    if (locked) return platform::WorkingDirectoryLock::kTaken;
+    locked = lock_answer == platform::WorkingDirectoryLock::kTaken;
+    return lock_answer;
+  }
+  void UnlockWorkingDirectory() override { locked = false; }
+
   void WriteStdout(std::string_view text) override { out.append(text); }
   void WriteStderr(std::string_view text) override { err.append(text); }
-  void ReadStdinLine() override { ++stdin_reads; }
+  void ReadStdinLine() override {
+    ++stdin_reads;
+    stdin_reads_while_locked += locked;
+  }
   bool ConsoleClosesWithProcess() override { return console_closes_with_process; }
   platform::LocalTime Now() override { return now; }
   [[noreturn]] void Exit(int status) override { throw ExitCalled{status}; }
