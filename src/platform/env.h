@@ -43,7 +43,8 @@ class InputFile {
   virtual Error Rewind() = 0;
   // Releases the file; any later call fails.
   virtual Error Close() = 0;
-  // True for a directory opened with DirectoryInput::kReadsEmpty.
+  // True for a directory opened with DirectoryInput::kReadsEmpty, which
+  // reads as an empty file.
   virtual bool IsDirectory() const { return false; }
 };
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "run_driver.h"
 #include "../support/console_text.h"
 #include "../support/fake_env.h"
+#include "run_driver.h"
 
 namespace trellisk {
 namespace {
@@ -111,11 +111,12 @@ TEST(RunNotices, FolderIsArchivedWithItsNoticeAfterTheArchiveNotice) {
   no_archive.dirs.erase("archive");
   no_archive.AddFolder("outgoing_questionnaire", "sub");
   EXPECT_EQ(RunProgram(no_archive), 0);
-  EXPECT_EQ(no_archive.out,
-            SuccessLine("sub") +
-                Notice("sub",
-                       "could not be moved to the archive directory because it is currently open.") +
-                folder + "\n" + kPrompt);
+  EXPECT_EQ(
+      no_archive.out,
+      SuccessLine("sub") +
+          Notice("sub",
+                 "could not be moved to the archive directory because it is currently open.") +
+          folder + "\n" + kPrompt);
 }
 
 TEST(RunNotices, SettingsThatTrelliskDoesNotKnowAreNamedBeforeTheFirstEntry) {
