@@ -29,7 +29,7 @@ using testing::MemoryOutputFile;
 
 void SetRate(benchmark::State& state, size_t bytes) {
   state.counters["GB"] = benchmark::Counter(static_cast<double>(bytes) / 1e9,
-                                              benchmark::Counter::kIsIterationInvariantRate);
+                                            benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void ReadAll(benchmark::State& state, const std::string& data) {
@@ -97,16 +97,14 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("Read/" + name).c_str(), [data](benchmark::State& state) {
       trellisk::csv::ReadAll(state, *data);
     })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("WriteFlushEach/" + name).c_str(),
-                                 [rows](benchmark::State& state) {
-                                   trellisk::csv::WriteAll(state, *rows, true);
-                                 })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("WriteFlushAtEnd/" + name).c_str(),
-                                 [rows](benchmark::State& state) {
-                                   trellisk::csv::WriteAll(state, *rows, false);
-                                 })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("WriteFlushEach/" + name).c_str(), [rows](
+                                                                         benchmark::State& state) {
+      trellisk::csv::WriteAll(state, *rows, true);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("WriteFlushAtEnd/" + name).c_str(), [rows](
+                                                                          benchmark::State& state) {
+      trellisk::csv::WriteAll(state, *rows, false);
+    })->Unit(benchmark::kMillisecond);
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

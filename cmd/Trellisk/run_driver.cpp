@@ -82,12 +82,19 @@ void Run(platform::Env& env) {
   }
   if (!configFile.unknown_keys.empty()) env.WriteStdout("\n");
 
+  // Held until the last entry is done: a run started meanwhile (a second
+  // double-click) would convert the same entries again.
+  if (env.LockWorkingDirectory() == platform::WorkingDirectoryLock::kHeldByAnotherRun) {
+    FatalErr(env, Error::Of("another Trellisk run is converting in this working directory"));
+  }
   std::vector<std::string> dirs;
   FatalErr(env, env.ListDirectory(platform::Path{"", std::string(FilesDirname)}, &dirs));
   for (const std::string& file : dirs) {
     ConvertEntry(env, file, timestamp, questionnaireColumnMaps);
   }
 
+  // A window left open at the prompt must not refuse the next run.
+  env.UnlockWorkingDirectory();
   loghelper::PromptToClose(env);
 }
 

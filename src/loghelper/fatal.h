@@ -14,7 +14,7 @@ namespace trellisk::loghelper {
 // write and ends the process with status 1, running no clean-up. In a
 // console window that closes with the process (a program started by a
 // double-click) it first prompts and waits for Enter, so that the line can
-// be read.
+// be read; the working directory's run lock is released before that.
 void FatalErr(platform::Env& env, const Error& err);
 
 // True when `err` is present.

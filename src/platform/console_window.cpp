@@ -2,7 +2,7 @@
 
 namespace trellisk::platform {
 
-bool ConsoleClosesWithProcess(const ConsoleFacts& facts) {
+bool WindowClosesWithProcess(const ConsoleFacts& facts) {
   return facts.attached_processes == 1 && facts.stdin_is_console && facts.stderr_is_console;
 }
 

@@ -18,7 +18,7 @@ struct ConsoleFacts {
 // window then closes, with everything written in it, the moment the process
 // ends. A console shared with a command prompt or a script, or redirected
 // input or error output, stays readable without a wait.
-bool ConsoleClosesWithProcess(const ConsoleFacts& facts);
+bool WindowClosesWithProcess(const ConsoleFacts& facts);
 
 }  // namespace trellisk::platform
 

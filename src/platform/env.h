@@ -43,7 +43,8 @@ class InputFile {
   virtual Error Rewind() = 0;
   // Releases the file; any later call fails.
   virtual Error Close() = 0;
-  // True for a directory opened with DirectoryInput::kReadsEmpty.
+  // True for a directory opened with DirectoryInput::kReadsEmpty, which
+  // reads as an empty file.
   virtual bool IsDirectory() const { return false; }
 };
 
@@ -57,6 +58,13 @@ class OutputFile {
   // back: there is nothing to flush.
   virtual Error Write(std::string_view data) = 0;
   virtual Error Close() = 0;
+};
+
+// What taking the working directory's run lock found.
+enum class WorkingDirectoryLock {
+  kTaken,             // this process holds the lock now
+  kHeldByAnotherRun,  // another process holds it
+  kUnavailable,       // it cannot be had here: the run goes on without it
 };
 
 // Local wall-clock time, as the clock read it.
@@ -85,11 +93,34 @@ class Env {
   // says what reading it gives when it is a directory.
   virtual Error OpenInput(const Path& path, DirectoryInput directory,
                           std::unique_ptr<InputFile>* file) = 0;
-  // Creates `path` for writing, emptying an existing file ("create <path>: ...").
+  // Creates `path` for writing, only when nothing of that name exists: an
+  // existing file, even an empty one, fails the creation with the system's
+  // own text ("create <path>: file exists" on Linux) and is left as it was.
   virtual Error CreateOutput(const Path& path, std::unique_ptr<OutputFile>* file) = 0;
-  // Moves `from` to `to`, replacing an existing `to`
-  // ("rename <from> <to>: ...").
+  // Moves the file or directory `from` to `to` on the same volume, never
+  // replacing anything: an existing `to` fails the move with the system's
+  // own text ("rename <from> <to>: file exists" on Linux) and both stay as
+  // they were. On a POSIX file system that cannot refuse to replace in one
+  // step, a directory (or any entry where no hard link can be made) moves
+  // only when a check just before finds `to` absent; a name made between
+  // that check and the move would be replaced.
   virtual Error Rename(const Path& from, const Path& to) = 0;
+
+  // Takes the run lock of the working directory, without waiting: at most
+  // one process holds it at a time, so that a run started while another
+  // converts in the same directory can stand back. kTaken also when this
+  // process holds it already. Nothing outlives the holder: the process's
+  // end releases the lock however it ends (POSIX: flock on the directory;
+  // Windows: a mutex named after the directory's full path, letter case
+  // aside, see RunLockMutexName). The lock is a courtesy against double
+  // starts, not a guard: where it cannot be had for another reason than a
+  // holder (a file system without flock, a directory that cannot be
+  // opened, no mutex to be had) the answer is kUnavailable, and the run
+  // goes on without it rather than refusing to convert.
+  virtual WorkingDirectoryLock LockWorkingDirectory() = 0;
+  // Releases the run lock when this process holds it; otherwise does
+  // nothing.
+  virtual void UnlockWorkingDirectory() = 0;
 
   // Console output. Text is UTF-8 and is written as given: no CR is added.
   virtual void WriteStdout(std::string_view text) = 0;
@@ -100,7 +131,8 @@ class Env {
   virtual void ReadStdinLine() = 0;
   // True when the process runs in a console window that closes as soon as
   // the process ends, with the user reading standard error and answering on
-  // standard input in it (see ConsoleClosesWithProcess). Always false on
+  // standard input in it (the Windows side decides with
+  // WindowClosesWithProcess, platform/console_window.h). Always false on
   // POSIX, where a terminal outlives the programs it runs.
   virtual bool ConsoleClosesWithProcess() = 0;
 

@@ -4,10 +4,12 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -48,6 +50,32 @@ int WriteAll(int fd, std::string_view data) {
     }
     data.remove_prefix(static_cast<size_t>(n));
   }
+  return 0;
+}
+
+// Moves `from` to `to` unless `to` exists; 0 or the errno. RENAME_NOREPLACE
+// does that in one step. Where the file system refuses the flag (EINVAL,
+// ENOSYS) a hard link takes its place, since making one fails on an existing
+// name, and the old name is then removed. Where no hard link can be made (a
+// directory, or a file system without them: EPERM) the move is a plain
+// rename after a check that `to` is absent; only there can a name made
+// between check and rename be replaced. EINVAL also stands for a move that
+// cannot be made at all (a directory into itself): the plain rename then
+// reports it.
+int RenameNoReplace(const char* from, const char* to) {
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::link(from, to) == 0) {
+    if (::unlink(from) == 0) return 0;
+    const int e = errno;
+    ::unlink(to);  // the file stays under its old name only
+    return e;
+  }
+  if (errno != EPERM) return errno;
+  struct stat st;
+  if (::lstat(to, &st) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  if (::rename(from, to) != 0) return errno;
   return 0;
 }
 
@@ -172,7 +200,7 @@ class PosixEnv final : public Env {
   Error CreateOutput(const Path& path, std::unique_ptr<OutputFile>* file) override {
     int fd;
     do {
-      fd = ::open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      fd = ::open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return PosixError("create", path.Display(), errno);
     *file = std::make_unique<PosixOutputFile>(fd, path.Display());
@@ -180,10 +208,39 @@ class PosixEnv final : public Env {
   }
 
   Error Rename(const Path& from, const Path& to) override {
-    if (::rename(NativePath(from).c_str(), NativePath(to).c_str()) != 0) {
-      return PosixError("rename", from.Display() + " " + to.Display(), errno);
+    if (const int e = RenameNoReplace(NativePath(from).c_str(), NativePath(to).c_str())) {
+      return PosixError("rename", from.Display() + " " + to.Display(), e);
     }
     return Error();
+  }
+
+  WorkingDirectoryLock LockWorkingDirectory() override {
+    if (run_lock_ >= 0) return WorkingDirectoryLock::kTaken;
+    int fd;
+    do {
+      fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return WorkingDirectoryLock::kUnavailable;
+    int locked;
+    do {
+      locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked == 0) {
+      run_lock_ = fd;
+      return WorkingDirectoryLock::kTaken;
+    }
+    // Anything but a holder (ENOLCK, or EBADF where NFS turns flock into a
+    // record lock that needs a descriptor open for writing) leaves the run
+    // without a lock.
+    const int e = errno;
+    ::close(fd);
+    return e == EWOULDBLOCK ? WorkingDirectoryLock::kHeldByAnotherRun
+                            : WorkingDirectoryLock::kUnavailable;
+  }
+
+  void UnlockWorkingDirectory() override {
+    // The lock goes with the last descriptor of its open file.
+    if (run_lock_ >= 0) ::close(std::exchange(run_lock_, -1));
   }
 
   void WriteStdout(std::string_view text) override { WriteAll(STDOUT_FILENO, text); }
@@ -215,6 +272,9 @@ class PosixEnv final : public Env {
   }
 
   [[noreturn]] void Exit(int status) override { std::_Exit(status); }
+
+ private:
+  int run_lock_ = -1;  // the working directory, open and flocked
 };
 
 }  // namespace

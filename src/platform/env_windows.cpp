@@ -21,6 +21,8 @@
 #include "platform/console_window.h"
 #include "platform/env.h"
 #include "platform/error.h"
+#include "platform/path_form.h"
+#include "platform/run_lock_name.h"
 #include "platform/utf16.h"
 #include "text/utf8.h"
 
@@ -75,10 +77,7 @@ Error SystemError(std::string_view operation, std::string_view shown, DWORD code
   return Error::Of(std::move(text));
 }
 
-// A path whose full form is this long or longer gets the extended-length
-// prefix: the classic limit is MAX_PATH, and MAX_PATH - 12 for a directory
-// (room for an 8.3 name in it).
-constexpr DWORD kLongPath = MAX_PATH - 12;
+static_assert(kClassicPathLimit == MAX_PATH - 12);
 
 // The extended-length ("\\?\") absolute form of `relative`, or `relative`
 // itself when the system cannot make it absolute.
@@ -94,31 +93,30 @@ std::wstring ExtendedLengthPath(const std::wstring& relative) {
   return L"\\\\?\\" + full;
 }
 
-// `relative` as an extended-length path when its full form would break the
-// classic path limit; unchanged otherwise, so that ordinary paths go to the
-// system exactly as the program composed them.
-std::wstring LiftLengthLimit(std::wstring relative) {
-  if (::GetFullPathNameW(relative.c_str(), 0, nullptr, nullptr) < kLongPath) return relative;
-  return ExtendedLengthPath(relative);
-}
-
 // The native form of `path`: directory, one backslash, name, relative to the
-// working directory. The working directory itself is ".".
+// working directory (the working directory itself is "."), unless
+// ChoosePathForm asks for an extended-length form.
 std::wstring NativePath(const Path& path) {
-  std::wstring name = ToWide(path.name);
-  // The classic path rules drop a trailing dot or space from a name, which
-  // then reaches another file or none; the extended-length form keeps the
-  // name as it was listed. The directory is made absolute without it.
-  if (!name.empty() && (name.back() == L'.' || name.back() == L' ')) {
-    std::wstring native = ExtendedLengthPath(path.dir.empty() ? L"." : ToWide(path.dir));
-    if (!native.ends_with(L'\\')) native.push_back(L'\\');
-    return native + name;
+  const std::wstring name = ToWide(path.name);
+  std::wstring composed = ToWide(path.dir);
+  if (!path.dir.empty() && !name.empty()) composed.push_back(L'\\');
+  composed += name;
+  if (composed.empty()) composed = L".";
+  PathFacts facts;
+  facts.name_last_unit = name.empty() ? u'\0' : static_cast<char16_t>(name.back());
+  facts.full_path_size = ::GetFullPathNameW(composed.c_str(), 0, nullptr, nullptr);
+  switch (ChoosePathForm(facts)) {
+    case PathForm::kAsComposed:
+      break;
+    case PathForm::kExtendedLength:
+      return ExtendedLengthPath(composed);
+    case PathForm::kExtendedDirectoryThenName: {
+      std::wstring native = ExtendedLengthPath(path.dir.empty() ? L"." : ToWide(path.dir));
+      if (!native.ends_with(L'\\')) native.push_back(L'\\');
+      return native + name;
+    }
   }
-  std::wstring native = ToWide(path.dir);
-  if (!path.dir.empty() && !name.empty()) native.push_back(L'\\');
-  native += name;
-  if (native.empty()) native = L".";
-  return LiftLengthLimit(std::move(native));
+  return composed;
 }
 
 bool IsDirectory(const std::wstring& native) {
@@ -360,7 +358,7 @@ class WindowsEnv final : public Env {
   Error CreateOutput(const Path& path, std::unique_ptr<OutputFile>* file) override {
     const std::wstring native = NativePath(path);
     const HANDLE handle = ::CreateFileW(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD code = ::GetLastError();
       return SystemError("create", path.Display(), code);
@@ -370,14 +368,46 @@ class WindowsEnv final : public Env {
   }
 
   Error Rename(const Path& from, const Path& to) override {
-    // No MOVEFILE_COPY_ALLOWED: a move stays on its volume.
+    // No MOVEFILE_COPY_ALLOWED: a move stays on its volume. No
+    // MOVEFILE_REPLACE_EXISTING: an existing target fails the move.
     const std::wstring native_from = NativePath(from);
     const std::wstring native_to = NativePath(to);
-    if (!::MoveFileExW(native_from.c_str(), native_to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (!::MoveFileExW(native_from.c_str(), native_to.c_str(), 0)) {
       const DWORD code = ::GetLastError();
       return SystemError("rename", from.Display() + " " + to.Display(), code);
     }
     return Error();
+  }
+
+  WorkingDirectoryLock LockWorkingDirectory() override {
+    if (run_lock_ != nullptr) return WorkingDirectoryLock::kTaken;
+    const DWORD need = ::GetFullPathNameW(L".", 0, nullptr, nullptr);
+    if (need == 0) return WorkingDirectoryLock::kUnavailable;
+    std::wstring full(need, L'\0');
+    const DWORD n = ::GetFullPathNameW(L".", need, full.data(), nullptr);
+    if (n == 0 || n >= need) return WorkingDirectoryLock::kUnavailable;
+    full.resize(n);
+    const std::wstring name = ToWide(RunLockMutexName(FromWide(full)));
+    const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
+    if (mutex == nullptr) return WorkingDirectoryLock::kUnavailable;
+    switch (::WaitForSingleObject(mutex, 0)) {
+      case WAIT_OBJECT_0:
+      case WAIT_ABANDONED:  // its holder ended without releasing it: ours now
+        run_lock_ = mutex;
+        return WorkingDirectoryLock::kTaken;
+      case WAIT_TIMEOUT:
+        ::CloseHandle(mutex);
+        return WorkingDirectoryLock::kHeldByAnotherRun;
+      default:
+        ::CloseHandle(mutex);
+        return WorkingDirectoryLock::kUnavailable;
+    }
+  }
+
+  void UnlockWorkingDirectory() override {
+    if (run_lock_ == nullptr) return;
+    ::ReleaseMutex(run_lock_);
+    ::CloseHandle(std::exchange(run_lock_, nullptr));
   }
 
   void WriteStdout(std::string_view text) override {
@@ -407,7 +437,7 @@ class WindowsEnv final : public Env {
     DWORD mode = 0;
     facts.stdin_is_console = IsConsole(::GetStdHandle(STD_INPUT_HANDLE), &mode);
     facts.stderr_is_console = IsConsole(::GetStdHandle(STD_ERROR_HANDLE), &mode);
-    return platform::ConsoleClosesWithProcess(facts);
+    return WindowClosesWithProcess(facts);
   }
 
   LocalTime Now() override {
@@ -417,6 +447,9 @@ class WindowsEnv final : public Env {
   }
 
   [[noreturn]] void Exit(int status) override { ::ExitProcess(static_cast<UINT>(status)); }
+
+ private:
+  HANDLE run_lock_ = nullptr;  // the working directory's mutex, owned
 };
 
 }  // namespace

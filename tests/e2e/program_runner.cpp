@@ -33,13 +33,14 @@ std::string TempFile(const char* tag) {
 
 }  // namespace
 
-RunOutcome RunProgram(const std::vector<std::string>& command, const std::string& working_dir,
-                      const RunOptions& options) {
-  const std::string in_path = TempFile("in");
-  const std::string out_path = TempFile("out");
-  const std::string err_path = TempFile("err");
+StartedProgram StartProgram(const std::vector<std::string>& command, const std::string& working_dir,
+                            const RunOptions& options) {
+  StartedProgram program;
+  program.in_path = TempFile("in");
+  program.out_path = TempFile("out");
+  program.err_path = TempFile("err");
   {
-    std::ofstream in(in_path, std::ios::binary);
+    std::ofstream in(program.in_path, std::ios::binary);
     in << options.stdin_bytes;
   }
 
@@ -49,10 +50,12 @@ RunOutcome RunProgram(const std::vector<std::string>& command, const std::string
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    const int in = options.hold_stdin_open ? stdin_pipe[0] : ::open(in_path.c_str(), O_RDONLY);
+    const int in =
+        options.hold_stdin_open ? stdin_pipe[0] : ::open(program.in_path.c_str(), O_RDONLY);
     if (options.hold_stdin_open) ::close(stdin_pipe[1]);
-    const int out = ::open(out_path.c_str(), O_WRONLY | O_TRUNC);
-    const int err = ::open(err_path.c_str(), O_WRONLY | O_TRUNC);
+    const int out = options.stdout_fd >= 0 ? options.stdout_fd
+                                           : ::open(program.out_path.c_str(), O_WRONLY | O_TRUNC);
+    const int err = ::open(program.err_path.c_str(), O_WRONLY | O_TRUNC);
     if (in < 0 || out < 0 || err < 0 || ::chdir(working_dir.c_str()) != 0) ::_exit(126);
     ::dup2(in, 0);
     ::dup2(out, 1);
@@ -71,9 +74,11 @@ RunOutcome RunProgram(const std::vector<std::string>& command, const std::string
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
+  program.pid = pid;
 
   if (options.hold_stdin_open) {
     ::close(stdin_pipe[0]);
+    program.stdin_writer = stdin_pipe[1];
     // The pipe holds 64 KiB, so this write does not wait for the reader.
     const char* data = options.stdin_bytes.data();
     size_t left = options.stdin_bytes.size();
@@ -84,18 +89,31 @@ RunOutcome RunProgram(const std::vector<std::string>& command, const std::string
       left -= static_cast<size_t>(n);
     }
   }
+  return program;
+}
+
+std::optional<RunOutcome> CollectProgram(StartedProgram* program, bool wait) {
   int wait_status = 0;
-  while (::waitpid(pid, &wait_status, 0) < 0) {
+  for (;;) {
+    const pid_t got = ::waitpid(program->pid, &wait_status, wait ? 0 : WNOHANG);
+    if (got == program->pid) break;
+    if (got == 0) return std::nullopt;
   }
-  if (options.hold_stdin_open) ::close(stdin_pipe[1]);
+  if (program->stdin_writer >= 0) ::close(program->stdin_writer);
   RunOutcome outcome;
   outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  outcome.out = Slurp(out_path);
-  outcome.err = Slurp(err_path);
-  ::unlink(in_path.c_str());
-  ::unlink(out_path.c_str());
-  ::unlink(err_path.c_str());
+  outcome.out = Slurp(program->out_path);
+  outcome.err = Slurp(program->err_path);
+  ::unlink(program->in_path.c_str());
+  ::unlink(program->out_path.c_str());
+  ::unlink(program->err_path.c_str());
   return outcome;
+}
+
+RunOutcome RunProgram(const std::vector<std::string>& command, const std::string& working_dir,
+                      const RunOptions& options) {
+  StartedProgram program = StartProgram(command, working_dir, options);
+  return *CollectProgram(&program, /*wait=*/true);
 }
 
 }  // namespace trellisk::e2e

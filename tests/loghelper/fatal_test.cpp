@@ -55,5 +55,21 @@ TEST(FatalErr, PresentErrorLogsOnceAndExitsWithStatusOne) {
   EXPECT_TRUE(IsErr(Error::Of("")));
 }
 
+// A window left at the prompt must not keep the next run from converting.
+TEST(FatalErr, ReleasesTheRunLockBeforeItsPrompt) {
+  FakeEnv env;
+  env.console_closes_with_process = true;
+  ASSERT_EQ(env.LockWorkingDirectory(), platform::WorkingDirectoryLock::kTaken);
+  try {
+    FatalErr(env, Error::Of("EOF"));
+    FAIL() << "FatalErr returned";
+  } catch (const ExitCalled& exit) {
+    EXPECT_EQ(exit.status, 1);
+  }
+  EXPECT_EQ(env.stdin_reads, 1);
+  EXPECT_EQ(env.stdin_reads_while_locked, 0);
+  EXPECT_FALSE(env.locked);
+}
+
 }  // namespace
 }  // namespace trellisk::loghelper

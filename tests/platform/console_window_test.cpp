@@ -5,7 +5,7 @@
 namespace trellisk::platform {
 namespace {
 
-TEST(ConsoleClosesWithProcess, OnlyAWindowOfItsOwnThatTheUserReadsAndAnswersIn) {
+TEST(WindowClosesWithProcess, OnlyAWindowOfItsOwnThatTheUserReadsAndAnswersIn) {
   struct Case {
     const char* name;
     ConsoleFacts facts;
@@ -19,7 +19,7 @@ TEST(ConsoleClosesWithProcess, OnlyAWindowOfItsOwnThatTheUserReadsAndAnswersIn) 
       {"standard error redirected", {1, true, false}, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ConsoleClosesWithProcess(c.facts), c.closes) << c.name;
+    EXPECT_EQ(WindowClosesWithProcess(c.facts), c.closes) << c.name;
   }
 }
 

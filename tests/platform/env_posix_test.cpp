@@ -1,13 +1,25 @@
 // The POSIX environment against real files in a scratch directory.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -30,6 +42,7 @@ class PosixEnvTest : public ::testing::Test {
     fs::create_directory("dir");
   }
   void TearDown() override {
+    env_.UnlockWorkingDirectory();
     ASSERT_EQ(::chdir("/"), 0);
     fs::remove_all(root_);
   }
@@ -109,18 +122,201 @@ TEST_F(PosixEnvTest, DirectoryOpensAndReadsAsEndOfInputOrFailsToRead) {
   EXPECT_EQ(got, 0u);
 }
 
-TEST_F(PosixEnvTest, CreateEmptiesAndRenameReplaces) {
-  Put("dir/out.csv", "an older and longer content");
+TEST_F(PosixEnvTest, CreateRefusesAnyExistingName) {
+  Put("dir/out.csv", "an earlier run's output");
+  fs::create_directory("dir/sub");
+  // A link is not followed to a file that does not exist yet.
+  fs::create_symlink(root_ + "/elsewhere.csv", "dir/link.csv");
   std::unique_ptr<OutputFile> out;
-  ASSERT_FALSE(env_.CreateOutput(Path{"dir", "out.csv"}, &out).present());
-  ASSERT_FALSE(out->Write("new").present());
-  ASSERT_FALSE(out->Close().present());
-  EXPECT_EQ(Get("dir/out.csv"), "new");
+  EXPECT_EQ(env_.CreateOutput(Path{"dir", "out.csv"}, &out).text(),
+            "create dir\\out.csv: file exists");
+  EXPECT_EQ(env_.CreateOutput(Path{"dir", "sub"}, &out).text(), "create dir\\sub: file exists");
+  EXPECT_EQ(env_.CreateOutput(Path{"dir", "link.csv"}, &out).text(),
+            "create dir\\link.csv: file exists");
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(Get("dir/out.csv"), "an earlier run's output");
+  EXPECT_FALSE(fs::exists(root_ + "/elsewhere.csv"));
+}
 
-  Put("dir/target", "old");
-  ASSERT_FALSE(env_.Rename(Path{"dir", "out.csv"}, Path{"dir", "target"}).present());
-  EXPECT_EQ(Get("dir/target"), "new");
-  EXPECT_FALSE(fs::exists("dir/out.csv"));
+// A system call to refuse, and the errno it then fails with.
+struct Refusal {
+  long syscall;
+  int error;
+};
+
+// Runs `body` in a child process in which each of `refused` fails at once,
+// as on a kernel or file system that lacks it, and returns the text `body`
+// gave. An empty list refuses nothing.
+std::string InChildRefusing(const std::vector<Refusal>& refused,
+                            const std::function<std::string()>& body) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return "<pipe failed>";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipe_ends[0]);
+    std::vector<sock_filter> filter = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+    for (const Refusal& r : refused) {
+      filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(r.syscall), 0, 1));
+      filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<__u32>(r.error)));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    std::string text = "<cannot refuse system calls here>";
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0) {
+      text = body();
+    }
+    [[maybe_unused]] const ssize_t n = ::write(pipe_ends[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(pipe_ends[1]);
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(pipe_ends[0], buf, sizeof buf)) > 0;) text.append(buf, n);
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return text;
+}
+
+// Every file and directory under `dir`, with a file's content.
+std::map<std::string, std::string> Tree(const std::string& dir) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream content;
+    if (entry.is_directory()) {
+      content << "<directory>";
+    } else {
+      content << in.rdbuf();
+    }
+    tree[entry.path().lexically_relative(dir).string()] = content.str();
+  }
+  return tree;
+}
+
+// A rename never replaces: not a file, not an empty directory, whether the
+// file system refuses to replace in one step or the fallback does it.
+TEST_F(PosixEnvTest, RenameMovesFilesAndDirectoriesButNeverReplaces) {
+  struct Move {
+    const char* from;
+    const char* to;
+    const char* text;  // the error's text, "" for a move made
+  };
+  const Move moves[] = {
+      {"file", "file-moved", ""},
+      {"folder", "folder-moved", ""},
+      {"file-2", "taken", "rename v\\file-2 v\\taken: file exists"},
+      {"file-3", "empty-folder", "rename v\\file-3 v\\empty-folder: file exists"},
+      {"folder-2", "taken", "rename v\\folder-2 v\\taken: file exists"},
+      {"folder-2", "empty-folder", "rename v\\folder-2 v\\empty-folder: file exists"},
+      {"folder-3", "folder-3/inside", "rename v\\folder-3 v\\folder-3/inside: invalid argument"},
+      {"gone", "anywhere", "rename v\\gone v\\anywhere: no such file or directory"},
+  };
+  const std::map<std::string, std::string> expected = {
+      {"empty-folder", "<directory>"},
+      {"file-2", "2"},
+      {"file-3", "3"},
+      {"file-moved", "1"},
+      {"folder-2", "<directory>"},
+      {"folder-3", "<directory>"},
+      {"folder-moved", "<directory>"},
+      {"folder-moved/inside", "i"},
+      {"taken", "an earlier run's file"},
+  };
+  std::vector<Refusal> without_links = {{SYS_renameat2, EINVAL}, {SYS_linkat, EPERM}};
+#ifdef SYS_link
+  without_links.push_back({SYS_link, EPERM});
+#endif
+  struct Variant {
+    const char* name;
+    std::vector<Refusal> refused;
+  };
+  const Variant variants[] = {
+      {"a file system that refuses to replace", {}},
+      {"a file system without RENAME_NOREPLACE", {{SYS_renameat2, EINVAL}}},
+      {"a kernel without renameat2", {{SYS_renameat2, ENOSYS}}},
+      {"a file system without RENAME_NOREPLACE or hard links", without_links},
+  };
+  for (const Variant& variant : variants) {
+    SCOPED_TRACE(variant.name);
+    fs::remove_all("v");
+    fs::create_directories("v/folder");
+    fs::create_directories("v/folder-2");
+    fs::create_directories("v/folder-3");
+    fs::create_directories("v/empty-folder");
+    Put("v/folder/inside", "i");
+    Put("v/file", "1");
+    Put("v/file-2", "2");
+    Put("v/file-3", "3");
+    Put("v/taken", "an earlier run's file");
+
+    const std::string texts = InChildRefusing(variant.refused, [&moves] {
+      std::string texts;
+      for (const Move& m : moves) {
+        texts += Env::Default()->Rename(Path{"v", m.from}, Path{"v", m.to}).text() + "\n";
+      }
+      return texts;
+    });
+    std::string expected_texts;
+    for (const Move& m : moves) expected_texts += std::string(m.text) + "\n";
+    EXPECT_EQ(texts, expected_texts);
+    EXPECT_EQ(Tree("v"), expected);
+  }
+}
+
+// Another open of the working directory stands for another run: flock
+// locks of two open files exclude each other, also in one process.
+class OtherRun {
+ public:
+  OtherRun() : fd_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~OtherRun() { ::close(fd_); }
+  bool TryLock() { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+
+ private:
+  int fd_;
+};
+
+TEST_F(PosixEnvTest, RunLockExcludesOtherRunsUntilReleased) {
+  {
+    OtherRun other;
+    ASSERT_TRUE(other.TryLock());
+    EXPECT_EQ(env_.LockWorkingDirectory(), WorkingDirectoryLock::kHeldByAnotherRun);
+  }
+  EXPECT_EQ(env_.LockWorkingDirectory(), WorkingDirectoryLock::kTaken);
+  EXPECT_EQ(env_.LockWorkingDirectory(), WorkingDirectoryLock::kTaken);
+  OtherRun other;
+  EXPECT_FALSE(other.TryLock());
+  env_.UnlockWorkingDirectory();
+  EXPECT_TRUE(other.TryLock());
+  env_.UnlockWorkingDirectory();  // not held: nothing to do
+  EXPECT_EQ(env_.LockWorkingDirectory(), WorkingDirectoryLock::kHeldByAnotherRun);
+}
+
+TEST_F(PosixEnvTest, RunLockIsUnavailableWhereNoFlockCanBeHad) {
+  struct Case {
+    const char* name;
+    std::vector<Refusal> refused;
+    WorkingDirectoryLock answer;
+  };
+  const Case cases[] = {
+      {"no locks left", {{SYS_flock, ENOLCK}}, WorkingDirectoryLock::kUnavailable},
+      {"NFS, which wants a descriptor open for writing",
+       {{SYS_flock, EBADF}},
+       WorkingDirectoryLock::kUnavailable},
+      {"a file system without flock", {{SYS_flock, EINVAL}}, WorkingDirectoryLock::kUnavailable},
+      {"a directory that cannot be opened",
+       {{SYS_openat, EACCES}},
+       WorkingDirectoryLock::kUnavailable},
+      {"a holder", {{SYS_flock, EWOULDBLOCK}}, WorkingDirectoryLock::kHeldByAnotherRun},
+  };
+  for (const Case& c : cases) {
+    const std::string answer = InChildRefusing(c.refused, [] {
+      return std::to_string(static_cast<int>(Env::Default()->LockWorkingDirectory()));
+    });
+    EXPECT_EQ(answer, std::to_string(static_cast<int>(c.answer))) << c.name;
+  }
 }
 
 TEST_F(PosixEnvTest, FailuresNameOperationAndPathAsShown) {
@@ -139,9 +335,17 @@ TEST_F(PosixEnvTest, FailuresNameOperationAndPathAsShown) {
 
 TEST_F(PosixEnvTest, WriteFailureNamesTheOutput) {
   std::unique_ptr<OutputFile> out;
-  // /dev/full fails every write as a full disk would.
-  ASSERT_FALSE(env_.CreateOutput(Path{"/dev", "full"}, &out).present());
-  EXPECT_EQ(out->Write("x").text(), "write /dev\\full: no space left on device");
+  ASSERT_FALSE(env_.CreateOutput(Path{"dir", "out.csv"}, &out).present());
+  // A file-size limit of 0 fails every write as a full disk would (the
+  // environment keeps SIGXFSZ from ending the process).
+  rlimit limit;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  rlimit none = limit;
+  none.rlim_cur = 0;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+  const Error error = out->Write("x");
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  EXPECT_EQ(error.text(), "write dir\\out.csv: file too large");
 }
 
 TEST_F(PosixEnvTest, ReadFailureNamesTheInput) {

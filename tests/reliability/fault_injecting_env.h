@@ -63,9 +63,10 @@ struct RunawayRun {};
 
 // An Env that passes every call on to `base` and records it, except the
 // calls its plan names: these fail without reaching `base`, with the text
-// the platform would give ("<operation> <path>: <description>"). A failing write first hands the
-// first half of its bytes on, as a disk that fills up in the middle of a write does. Console, clock
-// and Exit are passed on untouched.
+// the platform would give ("<operation> <path>: <description>"). A failing
+// write first hands the first half of its bytes on, as a disk that fills up
+// in the middle of a write does. The run lock, console, clock and Exit are
+// passed on untouched.
 class FaultInjectingEnv : public platform::Env {
  public:
   FaultInjectingEnv(platform::Env* base, std::optional<FaultPlan> plan, size_t call_limit);
@@ -82,6 +83,10 @@ class FaultInjectingEnv : public platform::Env {
                      std::unique_ptr<platform::OutputFile>* file) override;
   Error Rename(const platform::Path& from, const platform::Path& to) override;
 
+  platform::WorkingDirectoryLock LockWorkingDirectory() override {
+    return base_->LockWorkingDirectory();
+  }
+  void UnlockWorkingDirectory() override { base_->UnlockWorkingDirectory(); }
   void WriteStdout(std::string_view text) override { base_->WriteStdout(text); }
   void WriteStderr(std::string_view text) override { base_->WriteStderr(text); }
   void ReadStdinLine() override { base_->ReadStdinLine(); }

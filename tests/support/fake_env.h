@@ -22,7 +22,8 @@ struct ExitCalled {
 };
 
 // An in-memory environment: directories hold files by name, the console is
-// captured, the clock stands still and Exit throws ExitCalled.
+// captured, the clock stands still and Exit throws ExitCalled. Like the
+// platforms, CreateOutput and Rename refuse a name that exists.
 class FakeEnv : public platform::Env {
  public:
   // Files, keyed by directory and then name. A directory exists once named
@@ -32,8 +33,12 @@ class FakeEnv : public platform::Env {
   std::string out;  // standard output
   std::string err;  // standard error
   int stdin_reads = 0;
+  int stdin_reads_while_locked = 0;  // of those, the ones made holding the run lock
   bool console_closes_with_process = false;
   platform::LocalTime now{2021, 3, 9, 14, 3, 5};
+  // What LockWorkingDirectory answers, and whether this env holds the lock.
+  platform::WorkingDirectoryLock lock_answer = platform::WorkingDirectoryLock::kTaken;
+  bool locked = false;
 
   void AddFile(const std::string& dir, const std::string& name, std::string content) {
     dirs.insert(dir);
@@ -67,15 +72,28 @@ class FakeEnv : public platform::Env {
       return Error::Of("rename " + from.Display() + " " + to.Display() +
                        ": no such file or directory");
     }
+    if (files[to.dir].count(to.name)) {
+      return Error::Of("rename " + from.Display() + " " + to.Display() + ": file exists");
+    }
     std::string content = std::move(it->second);
     src.erase(it);
     files[to.dir][to.name] = std::move(content);
     return Error();
   }
 
+  platform::WorkingDirectoryLock LockWorkingDirectory() override {
+    if (locked) return platform::WorkingDirectoryLock::kTaken;
+    locked = lock_answer == platform::WorkingDirectoryLock::kTaken;
+    return lock_answer;
+  }
+  void UnlockWorkingDirectory() override { locked = false; }
+
   void WriteStdout(std::string_view text) override { out.append(text); }
   void WriteStderr(std::string_view text) override { err.append(text); }
-  void ReadStdinLine() override { ++stdin_reads; }
+  void ReadStdinLine() override {
+    ++stdin_reads;
+    stdin_reads_while_locked += locked;
+  }
   bool ConsoleClosesWithProcess() override { return console_closes_with_process; }
   platform::LocalTime Now() override { return now; }
   [[noreturn]] void Exit(int status) override { throw ExitCalled{status}; }
@@ -126,8 +144,10 @@ inline Error FakeEnv::CreateOutput(const platform::Path& path,
   if (!dirs.count(path.dir)) {
     return Error::Of("create " + path.Display() + ": no such file or directory");
   }
+  if (files[path.dir].count(path.name)) {
+    return Error::Of("create " + path.Display() + ": file exists");
+  }
   std::string& target = files[path.dir][path.name];
-  target.clear();
   *file = std::make_unique<internal::FakeOutput>(&target);
   return Error();
 }
