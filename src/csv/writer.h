@@ -24,8 +24,6 @@ namespace trellisk::csv {
 // writer is destroyed are dropped: call Flush.
 class Writer {
  public:
-  static constexpr size_t kBufferSize = 4096;
-
   explicit Writer(platform::OutputFile* file) : file_(file) {}
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
@@ -44,6 +42,8 @@ class Writer {
   [[nodiscard]] const Error& Flush();
 
  private:
+  static constexpr size_t kBufferSize = 4096;
+
   // Both ways in: `cells[i]` gives cell i of `count`.
   template <typename Cells>
   const Error& WriteRecord(size_t count, Cells cells);
