@@ -1,6 +1,7 @@
 #include "csv/reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -12,10 +13,34 @@
 namespace trellisk::csv {
 namespace {
 
-// The first `c` in [p, end), or `end`.
-inline const char* Find(const char* p, const char* end, char c) {
-  const void* at = std::memchr(p, c, end - p);
+// The first LF in [p, end), or `end`.
+inline const char* FindLineEnd(const char* p, const char* end) {
+  const void* at = std::memchr(p, '\n', end - p);
   return at != nullptr ? static_cast<const char*>(at) : end;
+}
+
+// The first `c` in [p, end) of a line, or `end`. Cells are short, and a
+// call of memchr costs more than the search: eight bytes are looked at at
+// once. Reads up to seven bytes past `end`, which LineSource keeps
+// readable.
+inline const char* Find(const char* p, const char* end, char c) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kLow7 = kOnes * 0x7F;
+  const uint64_t pattern = kOnes * static_cast<unsigned char>(c);
+  for (;; p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    word ^= pattern;
+    // The high bit of each byte that is 0 now, and of no other: adding 0x7F
+    // to the low seven bits carries into the high bit, never past it.
+    const uint64_t found = ~(((word & kLow7) + kLow7) | word) & ~kLow7;
+    if (found != 0) {
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(found)
+                                                                 : std::countl_zero(found);
+      return std::min(p + bit / 8, end);
+    }
+    if (end - p <= 8) return end;
+  }
 }
 
 // Skips the white space at the start of [p, end).
@@ -66,7 +91,7 @@ LineSource::Status LineSource::Next(Line* line, Error* failure) {
   size_t scan = pos_;  // the bytes before it on the line hold no LF
   for (;;) {
     char* const buffer = buffer_.data();
-    const char* const lf = Find(buffer + scan, buffer + end_, '\n');
+    const char* const lf = FindLineEnd(buffer + scan, buffer + end_);
     if (lf != buffer + end_) {
       *line = {WithoutCr(std::string_view(buffer + pos_, lf - (buffer + pos_))), /*has_lf=*/true};
       pos_ = lf + 1 - buffer;
@@ -78,12 +103,12 @@ LineSource::Status LineSource::Next(Line* line, Error* failure) {
       std::memmove(buffer, buffer + pos_, end_ - pos_);
       end_ -= pos_;
       pos_ = 0;
-    } else if (end_ == buffer_.size()) {
-      buffer_.resize(2 * end_);
+    } else if (end_ + kPadding == buffer_.size()) {
+      buffer_.resize(2 * end_ + kPadding);
     }
     scan = end_;
     size_t got = 0;
-    Error error = file_->Read(buffer_.data() + end_, buffer_.size() - end_, &got);
+    Error error = file_->Read(buffer_.data() + end_, buffer_.size() - kPadding - end_, &got);
     if (error.present() || got == 0) {
       // The end of input or a failure ends the line. The buffer is left
       // empty, so a file rewound after the end of input is read from byte 0.
@@ -107,7 +132,7 @@ Error LineSource::ReadStart() {
   if (!at_start_) return Error();
   while (end_ < kStartSize) {
     size_t got = 0;
-    Error error = file_->Read(buffer_.data() + end_, buffer_.size() - end_, &got);
+    Error error = file_->Read(buffer_.data() + end_, buffer_.size() - kPadding - end_, &got);
     if (error.present()) return error;
     if (got == 0) break;
     end_ += got;
@@ -151,25 +176,35 @@ ReadResult Reader::Read(Row* row) {
 }
 
 // The dialect (reader.h) departs from common CSV in its white space, its
-// lenient quotes and in never failing. The line is stored in the row once, and a cell is a run of
-// it: the byte at `base` is stored at `at`. Only a quoted cell with a doubled quote or a line break
-// in it is not such a run: its text is put together behind everything stored, piece by piece, and a
-// line that such a cell runs on to is stored only from where the cell ends.
+// lenient quotes and in never failing. The line is stored in the row once,
+// and a cell is a run of it: the byte at `base` is stored at `at`. Only a
+// quoted cell with a doubled quote or a line break in it is not such a
+// run: its text is put together behind everything stored, piece by piece,
+// and a line that such a cell runs on to is stored only from where the
+// cell ends.
 void Reader::ParseRecord(LineSource::Line line, Row* row, Error* failure) {
   Cursor c{line, line.bytes.data(), line.bytes.data() + line.bytes.size(), line.bytes.data(),
            row->AppendBytes(line.bytes)};
   for (;;) {
-    c.p = SkipWhiteSpace(c.p, c.end);
-    if (c.p != c.end && *c.p == '"') {
-      if (!ParseQuotedCell(&c, row, failure)) return;
-      continue;
+    // Unquoted cells, each running to the next comma, until a quoted one or
+    // the end of the line; nothing but white space left makes an empty last
+    // cell. The rest of a line holds at most one cell more than bytes.
+    Row::Run* run = row->ReserveRuns(c.end - c.p + 1);
+    const char* p = c.p;
+    for (;;) {
+      if (p != c.end && text::MayBoundWhiteSpace(*p)) p = SkipWhiteSpace(p, c.end);
+      if (p != c.end && *p == '"') break;
+      const char* const comma = Find(p, c.end, ',');
+      *run++ = Row::Run{c.at + static_cast<size_t>(p - c.base), static_cast<size_t>(comma - p)};
+      if (comma == c.end) {
+        row->EndRuns(run);
+        return;
+      }
+      p = comma + 1;
     }
-    // An unquoted cell runs to the next comma; nothing but white space left
-    // makes an empty last cell.
-    const char* const comma = Find(c.p, c.end, ',');
-    row->AddCell(c.at + (c.p - c.base), comma - c.p);
-    if (comma == c.end) return;
-    c.p = comma + 1;
+    row->EndRuns(run);
+    c.p = p;
+    if (!ParseQuotedCell(&c, row, failure)) return;
   }
 }
 

@@ -32,14 +32,16 @@ struct ReadResult {
 };
 
 // The physical lines of one file, read through one buffer of 64 KiB that
-// grows to hold the longest line. A line is the bytes up to the next LF,
-// without that LF and a CR right before it; the input's last line may lack
-// the LF, and then loses a CR that ends it. The UTF-8 signature EF BB BF at
-// the very start of the input (read before the first line, and again after
-// Rewind) is no part of that line; anywhere else those bytes are data.
+// grows to hold the longest line. Eight readable bytes, of any value,
+// follow every line, so that a search may look a word at a time. A line is the bytes up to the next
+// LF, without that LF and a CR right before it; the input's last line may lack the LF, and then
+// loses a CR that ends it. The UTF-8 signature EF BB BF at the very start of the input (read before
+// the first line, and again after Rewind) is no part of that line; anywhere else those bytes are
+// data.
 class LineSource {
  public:
   static constexpr size_t kBufferSize = 64 * 1024;
+  static constexpr size_t kPadding = 8;
   // The most bytes start() shows.
   static constexpr size_t kStartSize = 4;
 
@@ -56,7 +58,7 @@ class LineSource {
   // `buffer_size`, at least kStartSize, is the buffer's first size; tests
   // make it small.
   explicit LineSource(platform::InputFile* file, size_t buffer_size = kBufferSize)
-      : file_(file), buffer_(buffer_size) {}
+      : file_(file), buffer_(buffer_size + kPadding) {}
 
   // Reads the next line and counts the attempt, whatever its outcome. A
   // failure of the file ends the line and is stored in `*failure`. Nothing
@@ -155,6 +157,7 @@ class Reader {
   void ParseRecord(LineSource::Line line, Row* row, Error* failure);
   // Adds the quoted cell whose opening quote is at c->p, and moves c->p
   // past the comma after it. Returns false when the record ends with it.
+  // Rare next to unquoted cells, and kept out of their loop.
   bool ParseQuotedCell(Cursor* c, Row* row, Error* failure);
 
   LineSource lines_;

@@ -39,7 +39,10 @@ class Writer {
 
   // Hands every buffered byte to the file in one write. Returns the first
   // failure of the file so far.
-  [[nodiscard]] const Error& Flush();
+  [[nodiscard]] const Error& Flush() {
+    if (used_ > 0) FlushBuffer();
+    return failure_;
+  }
 
  private:
   static constexpr size_t kBufferSize = 4096;
@@ -47,14 +50,11 @@ class Writer {
   // Both ways in: `cells[i]` gives cell i of `count`.
   template <typename Cells>
   const Error& WriteRecord(size_t count, Cells cells);
-  // Appends `cell` in quotes, each quote in it doubled.
-  void AppendQuoted(std::string_view cell);
+  // Appends `cell` by the quoting rule, then a comma, in pieces across
+  // flushes.
+  void AppendLongCell(std::string_view cell);
   // Appends to the buffer, handing it to the file whenever it is full.
   void Append(std::string_view bytes);
-  void Append(char byte) {
-    if (used_ == kBufferSize && !FlushBuffer()) return;
-    buffer_[used_++] = byte;
-  }
   // Hands the buffer to the file and empties it; false once the file has
   // failed.
   bool FlushBuffer();
