@@ -1,7 +1,6 @@
 #include "csv/reader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -13,34 +12,10 @@
 namespace trellisk::csv {
 namespace {
 
-// The first LF in [p, end), or `end`.
-inline const char* FindLineEnd(const char* p, const char* end) {
-  const void* at = std::memchr(p, '\n', end - p);
-  return at != nullptr ? static_cast<const char*>(at) : end;
-}
-
-// The first `c` in [p, end) of a line, or `end`. Cells are short, and a
-// call of memchr costs more than the search: eight bytes are looked at at
-// once. Reads up to seven bytes past `end`, which LineSource keeps
-// readable.
+// The first `c` in [p, end), or `end`.
 inline const char* Find(const char* p, const char* end, char c) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kLow7 = kOnes * 0x7F;
-  const uint64_t pattern = kOnes * static_cast<unsigned char>(c);
-  for (;; p += 8) {
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    word ^= pattern;
-    // The high bit of each byte that is 0 now, and of no other: adding 0x7F
-    // to the low seven bits carries into the high bit, never past it.
-    const uint64_t found = ~(((word & kLow7) + kLow7) | word) & ~kLow7;
-    if (found != 0) {
-      const int bit = std::endian::native == std::endian::little ? std::countr_zero(found)
-                                                                 : std::countl_zero(found);
-      return std::min(p + bit / 8, end);
-    }
-    if (end - p <= 8) return end;
-  }
+  const void* at = std::memchr(p, c, end - p);
+  return at != nullptr ? static_cast<const char*>(at) : end;
 }
 
 // Skips the white space at the start of [p, end).
@@ -91,7 +66,7 @@ LineSource::Status LineSource::Next(Line* line, Error* failure) {
   size_t scan = pos_;  // the bytes before it on the line hold no LF
   for (;;) {
     char* const buffer = buffer_.data();
-    const char* const lf = FindLineEnd(buffer + scan, buffer + end_);
+    const char* const lf = Find(buffer + scan, buffer + end_, '\n');
     if (lf != buffer + end_) {
       *line = {WithoutCr(std::string_view(buffer + pos_, lf - (buffer + pos_))), /*has_lf=*/true};
       pos_ = lf + 1 - buffer;
@@ -103,12 +78,12 @@ LineSource::Status LineSource::Next(Line* line, Error* failure) {
       std::memmove(buffer, buffer + pos_, end_ - pos_);
       end_ -= pos_;
       pos_ = 0;
-    } else if (end_ + kPadding == buffer_.size()) {
-      buffer_.resize(2 * end_ + kPadding);
+    } else if (end_ == buffer_.size()) {
+      buffer_.resize(2 * end_);
     }
     scan = end_;
     size_t got = 0;
-    Error error = file_->Read(buffer_.data() + end_, buffer_.size() - kPadding - end_, &got);
+    Error error = file_->Read(buffer_.data() + end_, buffer_.size() - end_, &got);
     if (error.present() || got == 0) {
       // The end of input or a failure ends the line. The buffer is left
       // empty, so a file rewound after the end of input is read from byte 0.
@@ -132,7 +107,7 @@ Error LineSource::ReadStart() {
   if (!at_start_) return Error();
   while (end_ < kStartSize) {
     size_t got = 0;
-    Error error = file_->Read(buffer_.data() + end_, buffer_.size() - kPadding - end_, &got);
+    Error error = file_->Read(buffer_.data() + end_, buffer_.size() - end_, &got);
     if (error.present()) return error;
     if (got == 0) break;
     end_ += got;
@@ -186,9 +161,9 @@ void Reader::ParseRecord(LineSource::Line line, Row* row, Error* failure) {
   Cursor c{line, line.bytes.data(), line.bytes.data() + line.bytes.size(), line.bytes.data(),
            row->AppendBytes(line.bytes)};
   for (;;) {
-    // Unquoted cells, each running to the next comma, until a quoted one or
-    // the end of the line; nothing but white space left makes an empty last
-    // cell. The rest of a line holds at most one cell more than bytes.
+    // Unquoted cells, each to the next comma, until a quoted one or the end
+    // (white space alone makes an empty last cell); a rest of n bytes holds
+    // at most n + 1 cells.
     Row::Run* run = row->ReserveRuns(c.end - c.p + 1);
     const char* p = c.p;
     for (;;) {

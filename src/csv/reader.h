@@ -32,16 +32,14 @@ struct ReadResult {
 };
 
 // The physical lines of one file, read through one buffer of 64 KiB that
-// grows to hold the longest line. Eight readable bytes, of any value,
-// follow every line, so that a search may look a word at a time. A line is the bytes up to the next
-// LF, without that LF and a CR right before it; the input's last line may lack the LF, and then
-// loses a CR that ends it. The UTF-8 signature EF BB BF at the very start of the input (read before
-// the first line, and again after Rewind) is no part of that line; anywhere else those bytes are
-// data.
+// grows to hold the longest line. A line is the bytes up to the next LF,
+// without that LF and a CR right before it; the input's last line may lack
+// the LF, and then loses a CR that ends it. The UTF-8 signature EF BB BF at
+// the very start of the input (read before the first line, and again after
+// Rewind) is no part of that line; anywhere else those bytes are data.
 class LineSource {
  public:
   static constexpr size_t kBufferSize = 64 * 1024;
-  static constexpr size_t kPadding = 8;
   // The most bytes start() shows.
   static constexpr size_t kStartSize = 4;
 
@@ -55,10 +53,9 @@ class LineSource {
     kFailure,  // the file failed: `*line` holds the bytes read before it
   };
 
-  // `buffer_size`, at least kStartSize, is the buffer's first size; tests
-  // make it small.
+  // `buffer_size` (tests make it small) is at least kStartSize.
   explicit LineSource(platform::InputFile* file, size_t buffer_size = kBufferSize)
-      : file_(file), buffer_(buffer_size + kPadding) {}
+      : file_(file), buffer_(buffer_size) {}
 
   // Reads the next line and counts the attempt, whatever its outcome. A
   // failure of the file ends the line and is stored in `*failure`. Nothing
@@ -141,8 +138,7 @@ class Reader {
   int64_t line_count() const { return lines_.count(); }
 
  private:
-  // The line in hand, the next byte on it, its end, and where it is stored
-  // in the row: the byte at `base` at offset `at`.
+  // The line in hand, the next byte, the end, and the byte at `base` stored at `at`.
   struct Cursor {
     LineSource::Line line;
     const char* p;

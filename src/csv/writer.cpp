@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "text/utf8.h"
@@ -14,58 +15,40 @@ namespace {
 // The bytes that put a cell in quotes wherever they stand.
 constexpr bool IsQuoteByte(char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }
 
-// Eight (or four) bytes at once: the result is not 0 when `word` may hold
-// an IsQuoteByte byte. It flags every byte below 0x0E (so CR and LF, and
-// rarer control bytes too), every quote and every comma. Below the high
-// bit, v - n * 0x01.. sets a byte's high bit when that byte is below n, and
-// borrows from the next byte only then; a quote is a zero once xor-ed with
-// the quotes, and a comma (0x2C = 0x22 ^ 0x0E) once xor-ed with 0x0E too.
-// Bytes from 0x80 up are none of these, and the xors keep their high bit:
-// ~word masks them out of all three.
-template <typename Word>
-inline Word QuoteByteMarks(Word word) {
-  constexpr Word kOnes = static_cast<Word>(0x0101010101010101u);
-  constexpr Word kBelow = kOnes * 0x0E;
-  const Word quote = word ^ (kOnes * '"');
-  const Word comma = quote ^ kBelow;
+// Not 0 when `word` may hold an IsQuoteByte byte: it flags every byte below
+// 0x0E (CR, LF and rarer controls), quote and comma. v - n * 0x01.. sets a
+// byte's high bit when it is below n (borrowing only then); a quote, or a
+// comma (0x22 ^ 0x0E), is a zero after the xors. ~word drops bytes >= 0x80.
+inline uint64_t QuoteByteMarks(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kBelow = kOnes * 0x0E;
+  const uint64_t quote = word ^ (kOnes * '"');
+  const uint64_t comma = quote ^ kBelow;
   return ((word - kBelow) | (quote - kOnes) | (comma - kOnes)) & ~word & (kOnes * 0x80);
 }
 
-template <typename Word>
-inline Word Load(const char* p) {
-  Word word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-
-template <typename Word>
-inline void Store(char* p, Word word) {
-  std::memcpy(p, &word, sizeof word);
-}
-
 // Copies the `n` bytes at `src` to `dst` and returns whether they surely
-// hold no IsQuoteByte byte; most cells hold none. They go a word at a time,
-// the last word overlapping the one before it; fewer than eight as two
-// overlapping halves, and fewer than four one by one.
+// hold no IsQuoteByte byte; most cells hold none. They go eight at a time,
+// the last eight overlapping the ones before; fewer than eight as two
+// overlapping halves of four (in a word of letters), or one by one.
 inline bool CopyIfNoQuoteByte(const char* src, size_t n, char* dst) {
+  uint64_t word = 0x6161616161616161u;
   if (n >= 8) {
-    uint64_t marks = 0;
     for (size_t i = 0; i + 8 < n; i += 8) {
-      const uint64_t word = Load<uint64_t>(src + i);
-      Store(dst + i, word);
-      marks |= QuoteByteMarks(word);
-      if (marks != 0) return false;  // also keeps the loop a plain one
+      std::memcpy(&word, src + i, 8);
+      std::memcpy(dst + i, &word, 8);
+      if (QuoteByteMarks(word) != 0) return false;
     }
-    const uint64_t tail = Load<uint64_t>(src + n - 8);
-    Store(dst + n - 8, tail);
-    return QuoteByteMarks(tail) == 0;
+    std::memcpy(&word, src + n - 8, 8);
+    std::memcpy(dst + n - 8, &word, 8);
+    return QuoteByteMarks(word) == 0;
   }
   if (n >= 4) {
-    const uint32_t head = Load<uint32_t>(src);
-    const uint32_t tail = Load<uint32_t>(src + n - 4);
-    Store(dst, head);
-    Store(dst + n - 4, tail);
-    return (QuoteByteMarks(head) | QuoteByteMarks(tail)) == 0;
+    std::memcpy(&word, src, 4);
+    std::memcpy(reinterpret_cast<char*>(&word) + 4, src + n - 4, 4);
+    std::memcpy(dst, src, 4);
+    std::memcpy(dst + n - 4, src + n - 4, 4);
+    return QuoteByteMarks(word) == 0;
   }
   bool plain = true;
   for (size_t i = 0; i < n; ++i) plain &= !IsQuoteByte(dst[i] = src[i]);
@@ -79,15 +62,13 @@ bool NeedsQuotes(std::string_view cell) {
          cell == "\\.";
 }
 
-// Whether the start of `cell` might call for quotes: white space, or the
-// backslash of "\.". Settled by the first byte for most cells.
+// Whether the start of `cell` might call for quotes (white space, "\.").
 inline bool StartMayNeedQuotes(std::string_view cell) {
   return !cell.empty() && (text::MayBoundWhiteSpace(cell[0]) || cell[0] == '\\');
 }
 
-// Writes `cell` at `out` by the quoting rule, for a cell that the quick
-// look could not settle; returns the end. `out` has room for twice the
-// cell and two bytes.
+// Writes `cell` at `out` by the quoting rule and returns the end; `out`
+// has room for twice the cell and two bytes.
 char* PutCellSlowly(std::string_view cell, char* out) {
   if (!NeedsQuotes(cell)) {
     if (!cell.empty()) std::memcpy(out, cell.data(), cell.size());
@@ -113,17 +94,18 @@ char* PutCellSlowly(std::string_view cell, char* out) {
 template <typename Cells>
 const Error& Writer::WriteRecord(size_t count, Cells cells) {
   if (failure_.present()) return failure_;
-  // Where the next byte goes. The buffer is not changed through any other
-  // name until the record is done, or a cell is written in pieces.
+  // Where the next byte goes; used_ is brought up to date around Append.
   char* out = buffer_ + used_;
   for (size_t i = 0; i < count; ++i) {
     const std::string_view cell = cells[i];
-    // A cell goes straight into the buffer when it fits there quoted, with
-    // the comma after it. Most need no quotes, and are copied while they
-    // are looked at; the copy stays.
+    // A cell that fits quoted, with its comma, goes straight in; most need
+    // no quotes, and the copy made while looking at them stays.
     if (2 * cell.size() + 3 > static_cast<size_t>(buffer_ + kBufferSize - out)) {
+      // A long cell is put together apart and goes out in pieces.
+      std::string whole(2 * cell.size() + 3, '\0');
+      whole.resize(PutCellSlowly(cell, whole.data()) - whole.data());
       used_ = out - buffer_;
-      AppendLongCell(cell);
+      Append(whole + ',');
       out = buffer_ + used_;
       continue;
     }
@@ -144,30 +126,11 @@ const Error& Writer::WriteRecord(size_t count, Cells cells) {
   return failure_;
 }
 
-// A cell that may not fit the buffer's room: it goes out in pieces, across
-// flushes.
-void Writer::AppendLongCell(std::string_view cell) {
-  if (!NeedsQuotes(cell)) {
-    Append(cell);
-    Append(",");
-    return;
-  }
-  Append("\"");
-  // Every quote goes out with the bytes before it, then once more.
-  for (size_t quote; (quote = cell.find('"')) != std::string_view::npos;) {
-    Append(cell.substr(0, quote + 1));
-    Append("\"");
-    cell.remove_prefix(quote + 1);
-  }
-  Append(cell);
-  Append("\",");
-}
-
 const Error& Writer::Write(std::span<const std::string_view> cells) {
   return WriteRecord(cells.size(), cells.data());
 }
 
-const Error& Writer::Write(const Row& row) { return WriteRecord(row.size(), row.cells()); }
+const Error& Writer::Write(const Row& row) { return WriteRecord<const Row&>(row.size(), row); }
 
 void Writer::WriteSignature() { Append(text::kUtf8Signature); }
 

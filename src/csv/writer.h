@@ -50,9 +50,6 @@ class Writer {
   // Both ways in: `cells[i]` gives cell i of `count`.
   template <typename Cells>
   const Error& WriteRecord(size_t count, Cells cells);
-  // Appends `cell` by the quoting rule, then a comma, in pieces across
-  // flushes.
-  void AppendLongCell(std::string_view cell);
   // Appends to the buffer, handing it to the file whenever it is full.
   void Append(std::string_view bytes);
   // Hands the buffer to the file and empties it; false once the file has
