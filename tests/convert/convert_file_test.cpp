@@ -24,18 +24,28 @@ struct Case {
 };
 
 // Runs the conversion with the input handed over whole and then one byte per
-// read, so that no result depends on where the reader's reads end.
+// read, so that no result depends on where the reader's reads end, and
+// calls check(output, report, chunk) after each.
+template <typename Check>
+void ConvertBothWays(const std::string& input, const std::optional<TextMap>& column_map,
+                     Check check) {
+  for (const size_t chunk : {SIZE_MAX, size_t{1}}) {
+    testing::FakeEnv env;
+    testing::MemoryInputFile file(input, chunk);
+    testing::MemoryOutputFile output;
+    const ConvertReport report = ConvertFile(env, file, output, column_map);
+    EXPECT_EQ(env.err, "");
+    check(output.data(), report, chunk);
+  }
+}
+
 void ExpectConversions(const Case* cases, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     const Case& c = cases[i];
-    for (const size_t chunk : {SIZE_MAX, size_t{1}}) {
-      testing::FakeEnv env;
-      testing::MemoryInputFile input(c.input, chunk);
-      testing::MemoryOutputFile output;
-      ConvertFile(env, input, output, c.column_map);
-      EXPECT_EQ(output.data(), c.output) << c.name << " (read chunk " << chunk << ")";
-      EXPECT_EQ(env.err, "") << c.name;
-    }
+    ConvertBothWays(c.input, c.column_map,
+                    [&](const std::string& output, const ConvertReport&, size_t chunk) {
+                      EXPECT_EQ(output, c.output) << c.name << " (read chunk " << chunk << ")";
+                    });
   }
 }
 
@@ -200,13 +210,11 @@ std::string Describe(const ConvertReport& r) {
 void ExpectReports(const ReportCase* cases, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     const ReportCase& c = cases[i];
-    for (const size_t chunk : {SIZE_MAX, size_t{1}}) {
-      testing::FakeEnv env;
-      testing::MemoryInputFile input(c.input, chunk);
-      testing::MemoryOutputFile output;
-      const ConvertReport report = ConvertFile(env, input, output, c.column_map);
-      EXPECT_EQ(Describe(report), Describe(c.want)) << c.name << " (read chunk " << chunk << ")";
-    }
+    ConvertBothWays(c.input, c.column_map,
+                    [&](const std::string&, const ConvertReport& report, size_t chunk) {
+                      EXPECT_EQ(Describe(report), Describe(c.want))
+                          << c.name << " (read chunk " << chunk << ")";
+                    });
   }
 }
 
