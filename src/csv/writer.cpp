@@ -103,9 +103,10 @@ const Error& Writer::WriteRecord(size_t count, Cells cells) {
     if (2 * cell.size() + 3 > static_cast<size_t>(buffer_ + kBufferSize - out)) {
       // A long cell is put together apart and goes out in pieces.
       std::string whole(2 * cell.size() + 3, '\0');
-      whole.resize(PutCellSlowly(cell, whole.data()) - whole.data());
+      char* const end = PutCellSlowly(cell, whole.data());
+      *end = ',';
       used_ = out - buffer_;
-      Append(whole + ',');
+      Append(std::string_view(whole.data(), end + 1 - whole.data()));
       out = buffer_ + used_;
       continue;
     }

@@ -79,15 +79,23 @@ Error SystemError(std::string_view operation, std::string_view shown, DWORD code
 
 static_assert(kClassicPathLimit == MAX_PATH - 12);
 
+// The absolute form of `relative`, as the system makes it; false when it
+// cannot.
+bool FullPath(const std::wstring& relative, std::wstring* full) {
+  const DWORD need = ::GetFullPathNameW(relative.c_str(), 0, nullptr, nullptr);
+  if (need == 0) return false;
+  full->assign(need, L'\0');
+  const DWORD n = ::GetFullPathNameW(relative.c_str(), need, full->data(), nullptr);
+  if (n == 0 || n >= need) return false;
+  full->resize(n);
+  return true;
+}
+
 // The extended-length ("\\?\") absolute form of `relative`, or `relative`
 // itself when the system cannot make it absolute.
 std::wstring ExtendedLengthPath(const std::wstring& relative) {
-  const DWORD need = ::GetFullPathNameW(relative.c_str(), 0, nullptr, nullptr);
-  if (need == 0) return relative;
-  std::wstring full(need, L'\0');
-  const DWORD n = ::GetFullPathNameW(relative.c_str(), need, full.data(), nullptr);
-  if (n == 0 || n >= need) return relative;
-  full.resize(n);
+  std::wstring full;
+  if (!FullPath(relative, &full)) return relative;
   if (full.starts_with(L"\\\\?\\")) return full;
   if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
@@ -381,12 +389,8 @@ class WindowsEnv final : public Env {
 
   WorkingDirectoryLock LockWorkingDirectory() override {
     if (run_lock_ != nullptr) return WorkingDirectoryLock::kTaken;
-    const DWORD need = ::GetFullPathNameW(L".", 0, nullptr, nullptr);
-    if (need == 0) return WorkingDirectoryLock::kUnavailable;
-    std::wstring full(need, L'\0');
-    const DWORD n = ::GetFullPathNameW(L".", need, full.data(), nullptr);
-    if (n == 0 || n >= need) return WorkingDirectoryLock::kUnavailable;
-    full.resize(n);
+    std::wstring full;
+    if (!FullPath(L".", &full)) return WorkingDirectoryLock::kUnavailable;
     const std::wstring name = ToWide(RunLockMutexName(FromWide(full)));
     const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
     if (mutex == nullptr) return WorkingDirectoryLock::kUnavailable;
