@@ -58,10 +58,30 @@ std::string ConversionNotices(std::string_view name, bool folder,
   return lines;
 }
 
-std::string UnknownSettingNotice(std::string_view key) {
-  std::string line = "NOTICE: config.json has a setting \"";
-  line.append(key).append("\" that Trellisk does not know; it is ignored.\n");
-  return line;
+std::string ConfigNoticeLine(const configparser::ConfigNotice& notice) {
+  using Kind = configparser::ConfigNotice::Kind;
+  const std::string key = "\"" + notice.key + "\"";
+  const std::string meant = "\"" + notice.meant + "\"";
+  std::string line = "NOTICE: config.json ";
+  switch (notice.kind) {
+    case Kind::kUnknownSetting:
+      line += "has a setting " + key + " that Trellisk does not know; it is ignored.";
+      break;
+    case Kind::kNearSetting:
+      line += "has a setting " + key + " that Trellisk does not know (did you mean " + meant +
+              "?); it is ignored.";
+      break;
+    case Kind::kKeyNeverMatches:
+      line += "maps " + key +
+              ", which never matches: write the key in lower case without blanks around it (" +
+              meant + ").";
+      break;
+    case Kind::kValueNotAName:
+      line += "maps " + key + " to \"" + notice.value + "\", which is not " + meant +
+              ": names are compared exactly.";
+      break;
+  }
+  return line + "\n";
 }
 
 }  // namespace trellisk

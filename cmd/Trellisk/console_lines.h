@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "configparser/config_file.h"
 #include "convert/convert_file.h"
 
 namespace trellisk {
@@ -26,9 +27,10 @@ std::string ArchiveNotice(std::string_view name);
 std::string ConversionNotices(std::string_view name, bool folder,
                               const convert::ConvertReport& report);
 
-// NOTICE: config.json has a setting "KEY" that Trellisk does not know; it
-// is ignored.
-std::string UnknownSettingNotice(std::string_view key);
+// The NOTICE line for a mistake found in config.json, for example
+//   NOTICE: config.json has a setting "KEY" that Trellisk does not know; it
+//   is ignored.
+std::string ConfigNoticeLine(const configparser::ConfigNotice& notice);
 
 }  // namespace trellisk
 

@@ -76,11 +76,12 @@ void Run(platform::Env& env) {
       configparser::NewConfigFile(env, std::string(ConfigFilename));
   const std::optional<configparser::TextMap>& questionnaireColumnMaps =
       configFile.QuestionnaireColumnMaps;
-  // A setting the loader skipped may be one the user misspelt.
-  for (const std::string& key : configFile.unknown_keys) {
-    env.WriteStdout(UnknownSettingNotice(key));
+  // A misspelt setting or a column map entry that cannot act would
+  // otherwise go unseen.
+  for (const configparser::ConfigNotice& notice : configFile.notices) {
+    env.WriteStdout(ConfigNoticeLine(notice));
   }
-  if (!configFile.unknown_keys.empty()) env.WriteStdout("\n");
+  if (!configFile.notices.empty()) env.WriteStdout("\n");
 
   // Held until the last entry is done: a run started meanwhile (a second
   // double-click) would convert the same entries again.

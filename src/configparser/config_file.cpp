@@ -2,13 +2,15 @@
 
 #include <cstddef>
 #include <memory>
-#include <unordered_set>
+#include <set>
 #include <utility>
 
 #include "configparser/json_reader.h"
 #include "configparser/json_syntax.h"
 #include "configparser/key_match.h"
 #include "loghelper/fatal.h"
+#include "text/lower_case.h"
+#include "text/trim.h"
 
 namespace trellisk::configparser {
 namespace {
@@ -45,6 +47,27 @@ const Field* FindField(std::string_view key) {
   }
   return nullptr;
 }
+
+// The notice for a member key that names no setting: the nearest setting
+// within two edits is named.
+ConfigNotice UnknownSetting(const std::string& key) {
+  constexpr size_t kNear = 2;
+  const Field* nearest = nullptr;
+  size_t nearest_distance = kNear + 1;
+  for (const Field& field : kFields) {
+    const size_t distance = KeyDistanceIgnoringCase(field.key, key, kNear);
+    if (distance < nearest_distance) {
+      nearest = &field;
+      nearest_distance = distance;
+    }
+  }
+  if (nearest == nullptr) return {ConfigNotice::Kind::kUnknownSetting, key, "", ""};
+  return {ConfigNotice::Kind::kNearSetting, key, "", std::string(nearest->key)};
+}
+
+// The column names that the conversion acts on, compared exactly.
+constexpr std::string_view kColumnNames[] = {"record_id",     "visit_date", "patient_sex",
+                                             "question_name", "option",     "transaction_codes"};
 
 // Where a mismatched value stood.
 enum class Target { kDocument, kText, kInteger, kMap, kMapEntry };
@@ -109,7 +132,7 @@ class Decoder {
     while (reader_.NextMember(&key_)) {
       const Field* field = FindField(key_);
       if (field == nullptr) {
-        if (unknown_keys_seen_.insert(key_).second) config_->unknown_keys.push_back(key_);
+        Note(UnknownSetting(key_));
         reader_.SkipValue();
         continue;
       }
@@ -164,11 +187,14 @@ class Decoder {
       return;
     }
     if (!map) map.emplace();
+    const bool column_map = field.map == &ConfigFile::QuestionnaireColumnMaps;
     reader_.BeginObject();
     while (reader_.NextMember(&entry_key_)) {
+      if (column_map) CheckColumnMapKey();
       const JsonKind entry_kind = reader_.Peek();
       if (entry_kind == JsonKind::kString) {
         reader_.ReadString(&value_);
+        if (column_map) CheckColumnMapValue();
         map->insert_or_assign(entry_key_, std::move(value_));
         continue;
       }
@@ -181,6 +207,26 @@ class Decoder {
     }
   }
 
+  // Header cells are looked up trimmed and lower-cased, so a key that
+  // changes under both never matches.
+  void CheckColumnMapKey() {
+    text::LowerCase(text::Trim(entry_key_), &clean_);
+    if (clean_ != entry_key_) Note({ConfigNotice::Kind::kKeyNeverMatches, entry_key_, "", clean_});
+  }
+
+  void CheckColumnMapValue() {
+    text::LowerCase(text::Trim(value_), &clean_);
+    for (const std::string_view name : kColumnNames) {
+      if (clean_ == name && value_ != name) {
+        Note({ConfigNotice::Kind::kValueNotAName, entry_key_, value_, std::string(name)});
+      }
+    }
+  }
+
+  void Note(ConfigNotice notice) {
+    if (noted_.insert(notice).second) config_->notices.push_back(std::move(notice));
+  }
+
   // Keeps the first mismatch only; decoding goes on regardless.
   void Mismatch(std::string_view found, Target target, std::string_view key) {
     if (first_mismatch_.empty()) first_mismatch_ = MismatchText(found, target, key);
@@ -189,11 +235,12 @@ class Decoder {
   JsonReader reader_;
   ConfigFile* config_;
   std::string first_mismatch_;  // empty while there is none
-  std::unordered_set<std::string> unknown_keys_seen_;
+  std::set<ConfigNotice> noted_;
   // Reused for every member, so that a large document allocates little.
   std::string key_;
   std::string entry_key_;
   std::string value_;
+  std::string clean_;  // a key or value trimmed and lower-cased
 };
 
 void CompleteRequestHeaders(ConfigFile* config) {

@@ -1,6 +1,7 @@
 #ifndef TRELLISK_CONFIGPARSER_CONFIG_FILE_H_
 #define TRELLISK_CONFIGPARSER_CONFIG_FILE_H_
 
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,36 @@
 #include "platform/error.h"
 
 namespace trellisk::configparser {
+
+// A mistake in "config.json" that loading lets pass but that would otherwise
+// leave a setting or a column map entry without effect and without a word.
+// Texts are as the document spells them, escapes resolved.
+struct ConfigNotice {
+  enum class Kind {
+    // A member key that names no setting, far from all of them.
+    kUnknownSetting,
+    // A member key that names no setting, within two edits of `meant`, the
+    // setting's JSON key: the fewest letters inserted, deleted or replaced,
+    // ignoring case (text::LowerCase), a swap of two neighbours counting as
+    // two. Of settings equally near, the first declared.
+    kNearSetting,
+    // A key of questionnaireColumnMaps that no header cell can match, since
+    // cells are looked up trimmed and lower-cased: the key has white space
+    // at either end or a character that lower-casing changes. `meant` is
+    // the key trimmed and lower-cased.
+    kKeyNeverMatches,
+    // A value of questionnaireColumnMaps that is not one of the column names
+    // the conversion acts on but equals `meant`, one of them, once trimmed
+    // and lower-cased. Names are compared exactly, so it acts on nothing.
+    kValueNotAName,
+  };
+  Kind kind;
+  std::string key;    // the member key, or the map entry's key
+  std::string value;  // the map entry's value (kValueNotAName only)
+  std::string meant;  // what was probably meant (not for kUnknownSetting)
+
+  auto operator<=>(const ConfigNotice&) const = default;
+};
 
 // The settings of "config.json". JSON keys in the comments; a map that the
 // file does not give, or gives as null, is absent. Every member has an
@@ -27,11 +58,9 @@ struct ConfigFile {
   std::optional<TextMap> ColumnMaps{};               // "columnMaps"
   std::optional<TextMap> QuestionnaireColumnMaps{};  // "questionnaireColumnMaps"
 
-  // Not a setting: the keys of the document's object that name none of the
-  // settings above, as written (escapes resolved), in document order, each
-  // once. They are skipped; the user is told, since a misspelt key would
-  // otherwise leave its setting unset without a word.
-  std::vector<std::string> unknown_keys{};
+  // Not a setting: what the document says that is valid but most likely not
+  // what its writer meant (see ConfigNotice), in document order, each once.
+  std::vector<ConfigNotice> notices{};
 };
 
 // Decodes `content` into `*config`, which should be fresh (empty texts, 0,
@@ -41,7 +70,9 @@ struct ConfigFile {
 // The document must be an object or null. A member is applied to the field
 // whose JSON key equals its key, or else matches it ignoring case (see
 // KeyMatchesIgnoringCase); other members are skipped with their values,
-// and their keys listed in unknown_keys.
+// and their keys noted in `notices`, as are the suspicious entries of
+// questionnaireColumnMaps (a map entry with both a suspicious key and value
+// gets the key's notice first). Notices change no value.
 // Strings set text fields; a number written as an integer within 64 bits
 // sets DaysToKeepFiles; an object's members are added to a map field (made
 // present first), a later entry replacing an earlier one of the same key,

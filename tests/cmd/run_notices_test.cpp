@@ -119,17 +119,22 @@ TEST(RunNotices, FolderIsArchivedWithItsNoticeAfterTheArchiveNotice) {
           folder + "\n" + kPrompt);
 }
 
-TEST(RunNotices, SettingsThatTrelliskDoesNotKnowAreNamedBeforeTheFirstEntry) {
+TEST(RunNotices, ConfigMistakesAreNamedBeforeTheFirstEntryInDocumentOrder) {
   testing::FakeEnv env = Workspace(
       R"({"questionaireColumnMaps": {"patient id": "record_id"}, "Endpoint": "e", "colour": 1,
+          "questionnaireColumnMaps": {"Patient ID": "Record_ID", "patient id": "record_id"},
           "questionaireColumnMaps": null})");
-  env.AddFile("outgoing_questionnaire", "in.csv", "a\n");
+  env.AddFile("outgoing_questionnaire", "in.csv", "Patient ID,x\n1,2\n");
   EXPECT_EQ(RunProgram(env), 0);
   EXPECT_EQ(env.out,
             "NOTICE: config.json has a setting \"questionaireColumnMaps\" that Trellisk does not "
-            "know; it is ignored.\n"
+            "know (did you mean \"questionnaireColumnMaps\"?); it is ignored.\n"
             "NOTICE: config.json has a setting \"colour\" that Trellisk does not know; it is "
             "ignored.\n"
+            "NOTICE: config.json maps \"Patient ID\", which never matches: write the key in lower "
+            "case without blanks around it (\"patient id\").\n"
+            "NOTICE: config.json maps \"Patient ID\" to \"Record_ID\", which is not "
+            "\"record_id\": names are compared exactly.\n"
             "\n" +
                 SuccessLine("in.csv") + "\n" + kPrompt);
 

@@ -173,7 +173,22 @@ TEST(DecodeConfigFile, LoadsFieldsByTheirRules) {
   }
 }
 
-TEST(DecodeConfigFile, ListsTheKeysThatNameNoSetting) {
+// A notice as one line: its kind and its texts.
+std::string Describe(const ConfigNotice& n) {
+  switch (n.kind) {
+    case ConfigNotice::Kind::kUnknownSetting:
+      return "unknown [" + n.key + "]";
+    case ConfigNotice::Kind::kNearSetting:
+      return "near [" + n.key + "] meant [" + n.meant + "]";
+    case ConfigNotice::Kind::kKeyNeverMatches:
+      return "key [" + n.key + "] meant [" + n.meant + "]";
+    case ConfigNotice::Kind::kValueNotAName:
+      return "value [" + n.key + "]=[" + n.value + "] meant [" + n.meant + "]";
+  }
+  return "";
+}
+
+TEST(DecodeConfigFile, NotesMistakesThatWouldPassUnseen) {
   struct Case {
     const char* name;
     std::string json;
@@ -182,18 +197,58 @@ TEST(DecodeConfigFile, ListsTheKeysThatNameNoSetting) {
   const Case cases[] = {
       {"none", R"({"endpoint": "e", "QUESTIONNAIRECOLUMNMAPS": {}, "to\u212Aen": "t"})", {}},
       {"null document", "null", {}},
-      {"a misspelt map", R"({"questionaireColumnMaps": {"a": "b"}})", {"questionaireColumnMaps"}},
-      {"as written, escapes resolved, in document order, each once",
+      {"a misspelt map",
+       R"({"questionaireColumnMaps": {"a": "b"}})",
+       {"near [questionaireColumnMaps] meant [questionnaireColumnMaps]"}},
+      {"settings far from all, as written, escapes resolved, in document order, each once",
        R"({"b\u0041d": 1, "endpoint": "e", "x": null, "bAd": 2, "x": [], "": {}})",
-       {"bAd", "x", ""}},
+       {"unknown [bAd]", "unknown [x]", "unknown []"}},
       {"keys inside a map or a skipped value are not settings",
        R"({"csv": {"nope": "1"}, "other": {"deeper": {"key": 1}}})",
-       {"other"}},
+       {"unknown [other]"}},
+      {"near ignoring case; a swap of neighbours counts as two",
+       R"({"DAYSTOKEEPFILE": 1, "endpiont": "e", "dyasToKeepFils": 2, "tsv": {}})",
+       {"near [DAYSTOKEEPFILE] meant [daysToKeepFiles]", "near [endpiont] meant [endpoint]",
+        "unknown [dyasToKeepFils]", "near [tsv] meant [csv]"}},
+      {"two edits counted in characters, not bytes",
+       R"({"éndpoïnt": "e", "éndpoïnts": "e"})",
+       {"near [éndpoïnt] meant [endpoint]", "unknown [éndpoïnts]"}},
+      {"column map keys that never match, as decoded",
+       R"({"questionnaireColumnMaps": {"Patient ID": "record_id", " sex": "patient_sex",
+           "visit\u00A0": "visit_date", "P\u0041tient": "record_id", "Größe": "x",
+           "straße": "x", "": "x", "ok": null, "Bad": null}})",
+       {"key [Patient ID] meant [patient id]", "key [ sex] meant [sex]",
+        "key [visit\u00A0] meant [visit]", "key [PAtient] meant [patient]",
+        "key [Größe] meant [größe]", "key [Bad] meant [bad]"}},
+      {"map values near a column name",
+       R"({"questionnaireColumnMaps": {"patient id": "Record_ID", "sex": " patient_sex",
+           "d": "visit_date\t", "q": "QUESTION_NAME", "o": "Option", "c": "transaction_Codes",
+           "fine": "record_id", "other": "recordid", "empty": "", "e": "record\u005FID"}})",
+       {"value [patient id]=[Record_ID] meant [record_id]",
+        "value [sex]=[ patient_sex] meant [patient_sex]",
+        "value [d]=[visit_date\t] meant [visit_date]",
+        "value [q]=[QUESTION_NAME] meant [question_name]", "value [o]=[Option] meant [option]",
+        "value [c]=[transaction_Codes] meant [transaction_codes]",
+        "value [e]=[record_ID] meant [record_id]"}},
+      {"an entry with both: the key first; document order across settings and entries",
+       R"({"colour": 1, "QuestionnaireColumnMaps": {"Patient ID": "Record_ID"}, "endpont": "e"})",
+       {"unknown [colour]", "key [Patient ID] meant [patient id]",
+        "value [Patient ID]=[Record_ID] meant [record_id]", "near [endpont] meant [endpoint]"}},
+      {"each once",
+       R"({"questionnaireColumnMaps": {"A": "Option", "A": "Option", "A": "x"},
+                        "questionnaireColumnMaps": {"A": "Option"}})",
+       {"key [A] meant [a]", "value [A]=[Option] meant [option]"}},
+      {"only the column map that header cells are looked up in",
+       R"({"columnMaps": {"Patient ID": "Record_ID"}, "csv": {"A ": "Option"},
+           "requestHeaders": {"X": "record_ID"}})",
+       {}},
   };
   for (const Case& c : cases) {
     ConfigFile got;
     EXPECT_EQ(DecodeConfigFile(c.json, &got).text(), "") << c.name;
-    EXPECT_EQ(got.unknown_keys, c.want) << c.name;
+    std::vector<std::string> notices;
+    for (const ConfigNotice& n : got.notices) notices.push_back(Describe(n));
+    EXPECT_EQ(notices, c.want) << c.name;
   }
 }
 
