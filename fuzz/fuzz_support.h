@@ -12,6 +12,7 @@
 
 #include "csv/reader.h"
 #include "csv/row.h"
+#include "text/fnv1a.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
 
@@ -53,14 +54,7 @@ inline std::vector<Record> ReadRecords(csv::Reader& reader, size_t input_size) {
 
 // A seed that follows the input's bytes, so that a fuzz input always
 // replays with the same read sizes.
-inline uint64_t SeedOf(std::string_view data) {
-  uint64_t h = 14695981039346656037u;  // FNV-1a
-  for (const char c : data) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211u;
-  }
-  return h;
-}
+inline uint64_t SeedOf(std::string_view data) { return text::Fnv1a(data); }
 
 // Read sizes drawn from `seed` (for testing::MemoryInputFile): mostly small,
 // some close to 4096 bytes, some larger. A reader given a buffer of

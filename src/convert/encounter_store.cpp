@@ -92,7 +92,7 @@ size_t EncounterStore::FindOrAdd(std::string_view record_id, std::string_view vi
     const FixedCells f = Fixed(index);
     return text::Trim(f.record_id) == id_key && text::Trim(f.visit_date) == date_key;
   };
-  if (last_index_ != SIZE_MAX && last_record_id_ == id_key && last_visit_date_ == date_key) {
+  if (last_index_ != kNoPosition && last_record_id_ == id_key && last_visit_date_ == date_key) {
     return last_index_;
   }
   const auto remember = [&](size_t index) {

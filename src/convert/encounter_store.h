@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/no_position.h"
+
 namespace trellisk::convert {
 
 // The encounters of one questionnaire pivot, held compactly until they are
@@ -111,7 +113,7 @@ class EncounterStore {
   static constexpr int kIndexBits = 40;
   // The encounter met last and its key, views into the arena, checked
   // first: an encounter's answers usually stand together.
-  size_t last_index_ = SIZE_MAX;
+  size_t last_index_ = kNoPosition;
   std::string_view last_record_id_;
   std::string_view last_visit_date_;
 };

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/no_position.h"
 #include "convert/row_io.h"
 #include "csv/row.h"
 #include "text/trim.h"
@@ -14,15 +15,13 @@ namespace {
 
 enum class ColumnClass { kSpillOver, kCode, kOrdinary };
 
-constexpr size_t kNoColumn = static_cast<size_t>(-1);
-
 }  // namespace
 
 void FoldTransactionCodes(platform::Env& env, const HeaderDetection& detection, csv::Reader& reader,
                           csv::Writer& writer) {
   const csv::Row& names = detection.transformedHeaderRow;
   std::vector<ColumnClass> classes(names.size());
-  size_t last_code_column = kNoColumn;
+  size_t last_code_column = kNoPosition;
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string_view name = text::Trim(names[i]);
     if (name.empty()) {

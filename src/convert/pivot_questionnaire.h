@@ -3,9 +3,13 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "convert/header_detection.h"
+#include "convert/no_position.h"
+#include "convert/text_hash.h"
 #include "csv/reader.h"
 #include "csv/row.h"
 #include "csv/writer.h"
@@ -25,13 +29,48 @@ std::vector<std::string> CreateHeadersForQuestionnaire(platform::Env& env,
                                                        const csv::Row& transformedHeaderRow,
                                                        csv::Reader& reader);
 
+// The pivot's columns, laid out once between the two passes. It views the
+// rows and the question names it is made from, which must outlive it.
+struct PivotLayout {
+  // The output header: the header row's cells, then the question names.
+  // Every output record is as wide.
+  std::vector<std::string_view> header;
+  // A name's output position. The names of the header row's columns (from
+  // `names`, at the same positions) are followed by the question names, and
+  // a name stands for its last position in that list.
+  std::unordered_map<std::string_view, size_t, TextHash> headerIndex;
+  // The output columns an encounter's fixed cells fill: the rightmost
+  // header column of that exact name, also where a question bears the same
+  // name; kNoPosition for a name the header lacks.
+  size_t record_id_column = kNoPosition;
+  size_t visit_date_column = kNoPosition;
+  size_t patient_sex_column = kNoPosition;
+  // The input cells of each exact name, rightmost first: a record's cell of
+  // that name is the first of them the record reaches, or the empty text.
+  std::vector<size_t> record_id_cells;
+  std::vector<size_t> visit_date_cells;
+  std::vector<size_t> patient_sex_cells;
+  std::vector<size_t> question_cells;
+  std::vector<size_t> option_cells;
+  // The number of named cells: a record's cells from here on reach no
+  // output.
+  size_t named_width = 0;
+
+  // The output position of `name`; kNoPosition when it has none.
+  size_t ColumnOf(std::string_view name) const {
+    const auto it = headerIndex.find(name);
+    return it == headerIndex.end() ? kNoPosition : it->second;
+  }
+};
+
+// The layout for `headerRow`, whose columns are named by `names` (at least
+// as wide), and the questions of the first pass.
+PivotLayout LayOutPivot(const csv::Row& headerRow, const csv::Row& names,
+                        const std::vector<std::string>& questions);
+
 // The questionnaire pivot: one output record per encounter, one column per
-// question.
-//
-// Layout: the output header is `headerRow` followed by the question names;
-// the name list is the names of `transformedHeaderRow` at the same positions
-// followed by the question names, and a name stands for its last position
-// in that list. Every output record is as wide as the output header.
+// question, laid out by LayOutPivot from the header row, the
+// transformedHeaderRow and the first pass.
 //
 // After the first pass and the output header, `reader` is rewound and
 // `rowWithHeader` records are read again and discarded; a width error there

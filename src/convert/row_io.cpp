@@ -29,7 +29,7 @@ bool ReadRow(platform::Env& env, csv::Reader& reader, csv::Row* row) {
 bool ReadNonBlankRow(platform::Env& env, csv::Reader& reader, csv::Row* row) {
   while (ReadRow(env, reader, row)) {
     for (size_t i = 0; i < row->size(); ++i) {
-      if (!text::Trim((*row)[i]).empty()) return true;
+      if (!text::IsBlank((*row)[i])) return true;
     }
   }
   return false;
@@ -45,14 +45,22 @@ bool SkipRows(platform::Env& env, csv::Reader& reader, int n) {
   return true;
 }
 
-void WriteRow(platform::Env& env, csv::Writer& writer, std::span<const std::string_view> cells) {
+namespace {
+
+template <typename Cells>
+void WriteAndFlush(platform::Env& env, csv::Writer& writer, const Cells& cells) {
   loghelper::FatalErr(env, writer.Write(cells));
   loghelper::FatalErr(env, writer.Flush());
 }
 
+}  // namespace
+
+void WriteRow(platform::Env& env, csv::Writer& writer, std::span<const std::string_view> cells) {
+  WriteAndFlush(env, writer, cells);
+}
+
 void WriteRow(platform::Env& env, csv::Writer& writer, const csv::Row& row) {
-  loghelper::FatalErr(env, writer.Write(row));
-  loghelper::FatalErr(env, writer.Flush());
+  WriteAndFlush(env, writer, row);
 }
 
 }  // namespace trellisk::convert

@@ -20,6 +20,9 @@ inline std::string_view Trim(std::string_view s) {
   return internal::TrimEnds(s);
 }
 
+// Whether `s` is blank: empty after trimming.
+inline bool IsBlank(std::string_view s) { return Trim(s).empty(); }
+
 }  // namespace trellisk::text
 
 #endif  // TRELLISK_TEXT_TRIM_H_

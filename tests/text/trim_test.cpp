@@ -38,6 +38,7 @@ TEST(TrimTest, RemovesWhiteSpaceAtBothEndsOnly) {
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(Trim(c.in), c.want) << c.name;
+    EXPECT_EQ(IsBlank(c.in), c.want.empty()) << c.name;
   }
 }
 
