@@ -122,6 +122,10 @@ def trellisk_output(work, status, what):
     return trellisk_outputs(work, status, what)[0]
 
 
+def baseline_label(baselines, k):
+    return "Trellisk before" + (f" ({k + 1})" if len(baselines) > 1 else "")
+
+
 def main_of(main, name):
     """Runs `main`, turning a HarnessError into a message and exit status 1."""
     try:
