@@ -12,6 +12,9 @@ namespace trellisk::convert {
 // own width, cells as the reader returned them, each flushed on its own.
 // Rows stream through one at a time. A read failure of the input or a
 // failed write or flush ends the process through FatalErr.
+//
+// bench/count finds the mode's own instructions by this function's name: a
+// rename renames it there too.
 void CopyRows(platform::Env& env, const HeaderDetection& detection, csv::Reader& reader,
               csv::Writer& writer);
 

@@ -23,6 +23,9 @@ namespace trellisk::convert {
 // code column in the header it is dropped. Each record is flushed on its own.
 // A read failure of the input or a failed write or flush ends the process
 // through FatalErr.
+//
+// bench/count finds the mode's own instructions by this function's name: a
+// rename renames it there too.
 void FoldTransactionCodes(platform::Env& env, const HeaderDetection& detection, csv::Reader& reader,
                           csv::Writer& writer);
 

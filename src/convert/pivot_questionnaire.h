@@ -90,6 +90,9 @@ PivotLayout LayOutPivot(const csv::Row& headerRow, const csv::Row& names,
 // process through FatalErr. Returns the number of records of the second
 // pass with a non-blank cell beyond the width of the header record, cells
 // that reach no output.
+//
+// bench/count finds the mode's own instructions by this function's name: a
+// rename renames it there too.
 size_t PivotQuestionnaire(platform::Env& env, const HeaderDetection& detection, csv::Reader& reader,
                           csv::Writer& writer);
 

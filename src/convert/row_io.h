@@ -15,6 +15,10 @@ namespace trellisk::convert {
 // a failure of the input file (other than its end) and a failed write or
 // flush of the output go to FatalErr with the file's own error text. A width
 // error never does: the row that came with it is used like any other.
+//
+// bench/count splits its instruction count by these names: ReadRow and
+// SkipRows are the reader's, WriteRow the writer's. A rename here renames
+// them there too.
 
 // The input's first bytes, up to four, a UTF-8 signature included (see
 // csv::Reader::ReadStart).

@@ -22,6 +22,9 @@ namespace trellisk::csv {
 // Once a write to the file has failed, every later Write and Flush returns
 // the same error and nothing more is written. Bytes still buffered when the
 // writer is destroyed are dropped: call Flush.
+//
+// bench/count counts every call into Writer as the writer's instructions, by
+// this name: a rename renames it there too.
 class Writer {
  public:
   explicit Writer(platform::OutputFile* file) : file_(file) {}
