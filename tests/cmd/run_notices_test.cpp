@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "console_lines.h"
+#include "convert/finding.h"
 #include "run_driver.h"
 #include "support/console_text.h"
 #include "support/fake_env.h"
@@ -43,6 +45,36 @@ std::string Notice(const std::string& name, const std::string& what) {
 }
 
 const std::string kSaveAsCsv = "save it as CSV UTF-8 (comma-separated) and convert that file.";
+
+// Each finding's NOTICE line, whole.
+TEST(RunNotices, EachFindingHasItsLine) {
+  using convert::Finding;
+  struct Case {
+    Finding finding;
+    std::string line;
+  };
+  const Case cases[] = {
+      {Finding::kNone, ""},
+      {Finding::kFolder, Notice("a.csv",
+                                "is a folder, not an export; the files in it were not "
+                                "converted.")},
+      {Finding::kWorkbook, Notice("a.csv", "is a workbook, not a CSV file; " + kSaveAsCsv)},
+      {Finding::kUtf16, Notice("a.csv", "is UTF-16 text; " + kSaveAsCsv)},
+      {Finding::kSemicolons,
+       Notice("a.csv", "separates its cells with \";\", not commas; " + kSaveAsCsv)},
+      {Finding::kTabs,
+       Notice("a.csv", "separates its cells with a tab, not commas; " + kSaveAsCsv)},
+      {Finding::kRowsBeforeHeaderLost,
+       Notice("a.csv",
+              "has no record_id column in its first 10 rows; those rows are not in its output.")},
+      {Finding::kAnswersLost,
+       Notice("a.csv",
+              "has no record_id column in its first 10 rows; its answers are not in its output.")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindingNotice("a.csv", c.finding), c.line) << static_cast<int>(c.finding);
+  }
+}
 
 TEST(RunNotices, TellWhatEachEntryLostOrIs) {
   struct Case {

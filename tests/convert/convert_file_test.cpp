@@ -197,12 +197,9 @@ struct ReportCase {
 
 // Every fact of a report, so that a failing comparison shows them all.
 std::string Describe(const ConvertReport& r) {
-  static const char* const kModes[] = {"copy", "fold", "pivot"};
-  static const char* const kKinds[] = {"text", "workbook", "utf-16"};
-  std::string text = kModes[static_cast<int>(r.mode)];
-  text += std::string(" ") + kKinds[static_cast<int>(r.kind)];
-  if (r.no_record_id) text += " no_record_id";
-  if (r.other_separator != 0) text += std::string(" separator[") + r.other_separator + "]";
+  static const char* const kFindings[] = {"none",       "folder", "workbook",           "utf-16",
+                                          "semicolons", "tabs",   "rows before header", "answers"};
+  std::string text = kFindings[static_cast<int>(r.finding)];
   if (r.rows_wider_than_header != 0) text += " wider:" + std::to_string(r.rows_wider_than_header);
   return text;
 }
@@ -229,16 +226,19 @@ TEST(ConvertFile, ReportsRowsLeftOutForWantOfARecordId) {
       {"none in 10 rows: the 11th is the header",
        ten_rows + "h\n1\n",
        kEmptyMap,
-       {.no_record_id = true}},
-      {"none in a short file: every row is gone", "a,b\nc,d\n", kEmptyMap, {.no_record_id = true}},
+       {Finding::kRowsBeforeHeaderLost}},
+      {"none in a short file: every row is gone",
+       "a,b\nc,d\n",
+       kEmptyMap,
+       {Finding::kRowsBeforeHeaderLost}},
       {"a transaction list without one",
        "id,transaction_codes\n1,A\n",
        kEmptyMap,
-       {.mode = Mode::kFold, .no_record_id = true}},
+       {Finding::kRowsBeforeHeaderLost}},
       {"a questionnaire without one",
        "Patient ID,question_name,option\nP1,Q1,a\n",
        kEmptyMap,
-       {.mode = Mode::kPivot, .no_record_id = true}},
+       {Finding::kAnswersLost}},
       {"empty file: nothing to leave out", "", kEmptyMap, {}},
       {"column map absent: every row is copied", ten_rows + "h\n", std::nullopt, {}},
   };
@@ -249,42 +249,24 @@ TEST(ConvertFile, TellsWhatAFileIsWhenItIsNoCommaSeparatedText) {
   const std::string workbook = std::string("PK\x03\x04\x14\0\x06\0", 8) + "[Content_Types].xml";
   const std::string utf16 = std::string("\xFF\xFEr\0e\0c\0,\0x\0\r\0\n\0", 16);
   const ReportCase cases[] = {
-      {"a workbook, column map present",
-       workbook,
-       kEmptyMap,
-       {.kind = InputKind::kWorkbook, .no_record_id = true}},
-      {"a workbook, column map absent", workbook, std::nullopt, {.kind = InputKind::kWorkbook}},
-      {"UTF-16, little-endian",
-       utf16,
-       kEmptyMap,
-       {.kind = InputKind::kUtf16, .no_record_id = true}},
-      {"UTF-16, big-endian, column map absent",
-       "\xFE\xFF\0r",
-       std::nullopt,
-       {.kind = InputKind::kUtf16}},
-      {"PK without the rest is text", "PK,x\n", kEmptyMap, {.no_record_id = true}},
-      {"semicolons",
-       "Patient ID;Sex\nP1;F\nP2;M\n",
-       kEmptyMap,
-       {.no_record_id = true, .other_separator = ';'}},
-      {"tabs",
-       "Patient ID\tSex\nP1\tF\n",
-       kEmptyMap,
-       {.no_record_id = true, .other_separator = '\t'}},
-      {"the more often found of the two",
-       "a\tb;c\td\te\nf\tg\n",
-       kEmptyMap,
-       {.no_record_id = true, .other_separator = '\t'}},
+      {"a workbook, column map present", workbook, kEmptyMap, {Finding::kWorkbook}},
+      {"a workbook, column map absent", workbook, std::nullopt, {Finding::kWorkbook}},
+      {"UTF-16, little-endian", utf16, kEmptyMap, {Finding::kUtf16}},
+      {"UTF-16, big-endian, column map absent", "\xFE\xFF\0r", std::nullopt, {Finding::kUtf16}},
+      {"PK without the rest is text", "PK,x\n", kEmptyMap, {Finding::kRowsBeforeHeaderLost}},
+      {"semicolons", "Patient ID;Sex\nP1;F\nP2;M\n", kEmptyMap, {Finding::kSemicolons}},
+      {"tabs", "Patient ID\tSex\nP1\tF\n", kEmptyMap, {Finding::kTabs}},
+      {"the more often found of the two", "a\tb;c\td\te\nf\tg\n", kEmptyMap, {Finding::kTabs}},
       {"a row of two cells: commas after all",
        "Patient ID;Sex\nP1;61,5\n",
        kEmptyMap,
-       {.no_record_id = true}},
+       {Finding::kRowsBeforeHeaderLost}},
       {"semicolons above a record_id column", "Clinic;export\nrecord_id,x\n1,2\n", kEmptyMap, {}},
       {"semicolons, column map absent: no search, nothing said", "a;b\n", std::nullopt, {}},
       {"semicolons in a workbook: the workbook is told",
        "PK\x03\x04;x\n",
        kEmptyMap,
-       {.kind = InputKind::kWorkbook, .no_record_id = true, .other_separator = ';'}},
+       {Finding::kWorkbook}},
   };
   ExpectReports(cases, std::size(cases));
 }
@@ -295,19 +277,19 @@ TEST(ConvertFile, CountsPivotRowsWithCellsPastTheHeader) {
        "record_id,visit_date,patient_sex,question_name,option\n"
        "P1,2026-11-30,F,Comments,good, fast\nP1,2026-11-30,F,Q2,x\nP2,D,M,Q,a,b,c\n",
        kEmptyMap,
-       {.mode = Mode::kPivot, .rows_wider_than_header = 2}},
+       {.rows_wider_than_header = 2}},
       {"a trailing comma loses nothing",
        "record_id,question_name,option\nP1,Q1,a,\nP1,Q2,b, \n",
        kEmptyMap,
-       {.mode = Mode::kPivot}},
+       {}},
       {"a blank header cell is still the header's width",
        "record_id,question_name,option,\nP1,Q1,a,x\n",
        kEmptyMap,
-       {.mode = Mode::kPivot}},
+       {}},
       {"the copy and the fold keep such cells",
        "record_id,transaction_codes\n1,A,B,C\n",
        kEmptyMap,
-       {.mode = Mode::kFold}},
+       {}},
   };
   ExpectReports(cases, std::size(cases));
 }
