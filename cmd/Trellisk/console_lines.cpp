@@ -39,6 +39,13 @@ std::string FindingNotice(std::string_view name, convert::Finding finding) {
       return EntryNotice(name, "is a folder, not an export; the files in it were not converted.");
     case Finding::kWorkbook:
       return EntryNotice(name, SaveAsCsv("is a workbook, not a CSV file"));
+    case Finding::kOldBinaryWorkbook:
+      return EntryNotice(name, SaveAsCsv("is a workbook in the old binary format (.xls), not a "
+                                         "CSV file"));
+    case Finding::kZipArchive:
+      return EntryNotice(name,
+                         "is a zip archive, not a CSV file; unzip it and put the CSV files it "
+                         "holds into outgoing_questionnaire.");
     case Finding::kUtf16:
       return EntryNotice(name, SaveAsCsv("is UTF-16 text"));
     case Finding::kSemicolons:

@@ -14,9 +14,12 @@ namespace trellisk::convert {
 // order. Each has one NOTICE line (console_lines).
 enum class Finding {
   kNone,
-  kFolder,    // a folder, converted as an empty table
-  kWorkbook,  // a zip container (PK 03 04), as spreadsheet workbooks are
-  kUtf16,     // a UTF-16 byte-order mark (FF FE or FE FF)
+  kFolder,  // a folder, converted as an empty table
+  // The first bytes of a file that is no text:
+  kWorkbook,           // a zip container whose first entry is a workbook's
+  kOldBinaryWorkbook,  // the compound file signature D0 CF 11 E0 A1 B1 1A E1
+  kZipArchive,         // any other zip container (PK 03 04)
+  kUtf16,              // a UTF-16 byte-order mark (FF FE or FE FF)
   // A file without a record_id column whose searched rows show cells
   // separated by ';' or by tabs rather than by commas.
   kSemicolons,
@@ -32,15 +35,16 @@ enum class Finding {
 // The conversion that ran.
 enum class Mode { kCopy, kFold, kPivot };
 
-// What the rows the header search read show of the separator; a file
-// separated by something else than commas reads as rows of one cell each.
+// The first row the header search read that holds a ';', a tab or more
+// than one cell. A file separated by ';' or tabs reads as rows of one cell
+// each or, where its cells hold commas (a decimal comma, a quoted one), as
+// rows with fewer commas between cells than ';' or tabs in them.
 struct SearchedRows {
-  // The most cells one row had, and how many cells held a ';' or a tab.
-  size_t widest = 0;
-  size_t cells_with_semicolon = 0;
-  size_t cells_with_tab = 0;
+  size_t cells = 0;       // 0 until such a row was read
+  size_t semicolons = 0;  // the ';' bytes in its cells
+  size_t tabs = 0;        // the tab bytes in its cells
 
-  // Adds one row the search read.
+  // Takes `row`, one the search read, if it is the first such row.
   void Add(const csv::Row& row);
 };
 
@@ -58,6 +62,10 @@ struct EntryFacts {
   SearchedRows searched;
 };
 
+// The entry's finding: a folder; else what its first bytes show; else, for
+// a file whose header search read rows and found no record_id column, the
+// separator its first telling row shows or the rows (in a questionnaire,
+// the answers) it lost; else none.
 Finding FindingOf(const EntryFacts& facts);
 
 }  // namespace trellisk::convert

@@ -16,7 +16,7 @@ namespace trellisk::convert {
 // flush of the output go to FatalErr with the file's own error text. A width
 // error never does: the row that came with it is used like any other.
 
-// The input's first bytes, up to four, a UTF-8 signature included (see
+// The input's first bytes, up to 64, a UTF-8 signature included (see
 // csv::Reader::ReadStart).
 std::string_view ReadStart(platform::Env& env, csv::Reader& reader);
 
