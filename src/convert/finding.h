@@ -20,8 +20,8 @@ enum class Finding {
   kOldBinaryWorkbook,  // the compound file signature D0 CF 11 E0 A1 B1 1A E1
   kZipArchive,         // any other zip container (PK 03 04)
   kUtf16,              // a UTF-16 byte-order mark (FF FE or FE FF)
-  // A file without a record_id column whose searched rows show cells
-  // separated by ';' or by tabs rather than by commas.
+  // A file without a record_id column whose cells are separated by ';' or
+  // by tabs rather than by commas (SearchedRows).
   kSemicolons,
   kTabs,
   // The header search read rows and found no record_id column: the rows it
@@ -64,8 +64,8 @@ struct EntryFacts {
 
 // The entry's finding: a folder; else what its first bytes show; else, for
 // a file whose header search read rows and found no record_id column, the
-// separator its first telling row shows or the rows (in a questionnaire,
-// the answers) it lost; else none.
+// separator that `searched` shows or the rows (in a questionnaire, the
+// answers) it lost; else none.
 Finding FindingOf(const EntryFacts& facts);
 
 }  // namespace trellisk::convert
