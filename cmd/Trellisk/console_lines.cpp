@@ -10,8 +10,12 @@ std::string EntryNotice(std::string_view name, std::string_view what) {
   return line;
 }
 
-constexpr std::string_view kSaveAsCsv =
-    "save it as CSV UTF-8 (comma-separated) and convert that file.";
+// <what>; save it as CSV UTF-8 (comma-separated) and convert that file.
+std::string SaveAsCsv(std::string_view what) {
+  std::string advice(what);
+  advice.append("; save it as CSV UTF-8 (comma-separated) and convert that file.");
+  return advice;
+}
 
 }  // namespace
 
@@ -26,27 +30,40 @@ std::string ArchiveNotice(std::string_view name) {
                      "could not be moved to the archive directory because it is currently open.");
 }
 
-std::string ConversionNotices(std::string_view name, bool folder,
-                              const convert::ConvertReport& report) {
-  std::string lines;
-  if (folder) {
-    lines = EntryNotice(name, "is a folder, not an export; the files in it were not converted.");
-  } else if (report.kind == convert::InputKind::kWorkbook) {
-    lines = EntryNotice(name, std::string("is a workbook, not a CSV file; ").append(kSaveAsCsv));
-  } else if (report.kind == convert::InputKind::kUtf16) {
-    lines = EntryNotice(name, std::string("is UTF-16 text; ").append(kSaveAsCsv));
-  } else if (report.other_separator != 0) {
-    std::string what = "separates its cells with ";
-    what.append(report.other_separator == '\t' ? "a tab" : "\";\"");
-    what.append(", not commas; ").append(kSaveAsCsv);
-    lines = EntryNotice(name, what);
-  } else if (report.no_record_id) {
-    lines = EntryNotice(name, report.mode == convert::Mode::kPivot
-                                  ? "has no record_id column in its first 10 rows; its answers "
-                                    "are not in its output."
-                                  : "has no record_id column in its first 10 rows; those rows "
-                                    "are not in its output.");
+std::string FindingNotice(std::string_view name, convert::Finding finding) {
+  using convert::Finding;
+  switch (finding) {
+    case Finding::kNone:
+      return "";
+    case Finding::kFolder:
+      return EntryNotice(name, "is a folder, not an export; the files in it were not converted.");
+    case Finding::kWorkbook:
+      return EntryNotice(name, SaveAsCsv("is a workbook, not a CSV file"));
+    case Finding::kOldBinaryWorkbook:
+      return EntryNotice(name, SaveAsCsv("is a workbook in the old binary format (.xls), not a "
+                                         "CSV file"));
+    case Finding::kZipArchive:
+      return EntryNotice(name,
+                         "is a zip archive, not a CSV file; unzip it and put the CSV files it "
+                         "holds into outgoing_questionnaire.");
+    case Finding::kUtf16:
+      return EntryNotice(name, SaveAsCsv("is UTF-16 text"));
+    case Finding::kSemicolons:
+      return EntryNotice(name, SaveAsCsv("separates its cells with \";\", not commas"));
+    case Finding::kTabs:
+      return EntryNotice(name, SaveAsCsv("separates its cells with a tab, not commas"));
+    case Finding::kRowsBeforeHeaderLost:
+      return EntryNotice(
+          name, "has no record_id column in its first 10 rows; those rows are not in its output.");
+    case Finding::kAnswersLost:
+      return EntryNotice(
+          name, "has no record_id column in its first 10 rows; its answers are not in its output.");
   }
+  return "";
+}
+
+std::string ConversionNotices(std::string_view name, const convert::ConvertReport& report) {
+  std::string lines = FindingNotice(name, report.finding);
   if (const size_t n = report.rows_wider_than_header; n > 0) {
     std::string what = "has " + std::to_string(n);
     what.append(n == 1 ? " row" : " rows")

@@ -19,13 +19,13 @@ std::string SuccessLine(std::string_view name);
 // currently open.
 std::string ArchiveNotice(std::string_view name);
 
+// The NOTICE line that tells `finding`; empty for Finding::kNone.
+std::string FindingNotice(std::string_view name, convert::Finding finding);
+
 // The NOTICE lines that tell what an entry's conversion could not do, or
-// lost, in the order they are printed: what the entry is where it is no CSV
-// export (a folder, a workbook, UTF-16 text, cells separated by ";" or a
-// tab), else the rows lost for want of a record_id column; then the cells a
-// pivot had no column for. Empty when there is nothing to tell.
-std::string ConversionNotices(std::string_view name, bool folder,
-                              const convert::ConvertReport& report);
+// lost, in the order they are printed: its finding, then the cells a pivot
+// had no column for. Empty when there is nothing to tell.
+std::string ConversionNotices(std::string_view name, const convert::ConvertReport& report);
 
 // The NOTICE line for a mistake found in config.json, for example
 //   NOTICE: config.json has a setting "KEY" that Trellisk does not know; it

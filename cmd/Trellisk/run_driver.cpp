@@ -46,7 +46,6 @@ void ConvertEntry(platform::Env& env, const std::string& file, const std::string
   std::unique_ptr<platform::InputFile> csvFile;
   // A sub-directory among the entries converts as an empty table.
   FatalErr(env, env.OpenInput(fileLocation, platform::DirectoryInput::kReadsEmpty, &csvFile));
-  const bool folder = csvFile->IsDirectory();
   std::unique_ptr<platform::OutputFile> outgoingFile;
   FatalErr(env, env.CreateOutput(OutputPath(file, timestamp), &outgoingFile));
 
@@ -62,7 +61,7 @@ void ConvertEntry(platform::Env& env, const std::string& file, const std::string
   if (IsErr(env.Rename(fileLocation, ArchivePath(file, timestamp)))) {
     env.WriteStdout(ArchiveNotice(file));
   }
-  if (const std::string notices = ConversionNotices(file, folder, report); !notices.empty()) {
+  if (const std::string notices = ConversionNotices(file, report); !notices.empty()) {
     env.WriteStdout(notices);
   }
   env.WriteStdout("\n");

@@ -1,6 +1,6 @@
 #include "convert/convert_file.h"
 
-#include <string_view>
+#include <string>
 
 #include "convert/copy_rows.h"
 #include "convert/fold_transaction_codes.h"
@@ -12,23 +12,6 @@
 #include "text/utf8.h"
 
 namespace trellisk::convert {
-namespace {
-
-InputKind KindOf(std::string_view start) {
-  if (start.starts_with("PK\x03\x04")) return InputKind::kWorkbook;
-  if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) return InputKind::kUtf16;
-  return InputKind::kText;
-}
-
-// The separator that a file without a record_id column seems to use instead
-// of commas, going by the rows the search read; 0 when it shows none.
-char OtherSeparator(const HeaderDetection& detection) {
-  if (detection.widest_searched_row > 1) return 0;
-  if (detection.cells_with_semicolon == 0 && detection.cells_with_tab == 0) return 0;
-  return detection.cells_with_semicolon >= detection.cells_with_tab ? ';' : '\t';
-}
-
-}  // namespace
 
 ConvertReport ConvertFile(platform::Env& env, platform::InputFile& csvFile,
                           platform::OutputFile& outgoingFile,
@@ -36,29 +19,31 @@ ConvertReport ConvertFile(platform::Env& env, platform::InputFile& csvFile,
   csv::Reader reader(&csvFile);
   csv::Writer writer(&outgoingFile);
   ConvertReport report;
+  EntryFacts facts;
+  facts.directory = csvFile.IsDirectory();
   // The output of an input that begins with the UTF-8 signature begins with
   // it too, ahead of the first record, which the copy writes before it reads
-  // anything: so the start of the input is looked at first.
-  const std::string_view start = ReadStart(env, reader);
+  // anything: so the start of the input is looked at first. It is kept, as
+  // the pivot's rewind ends the reader's view of it.
+  const std::string start(ReadStart(env, reader));
   if (start.starts_with(text::kUtf8Signature)) writer.WriteSignature();
-  report.kind = KindOf(start);
+  facts.start = start;
 
-  const HeaderDetection detection = DetectHeader(env, reader, questionnaireColumnMaps);
+  const HeaderDetection detection =
+      DetectHeader(env, reader, questionnaireColumnMaps, &facts.searched);
+  facts.record_id_found = detection.patientIdExists;
+  facts.search_reads = detection.rowWithHeader;
   // A file marked both ways is pivoted.
   if (detection.questionnaireFile) {
-    report.mode = Mode::kPivot;
+    facts.mode = Mode::kPivot;
     report.rows_wider_than_header = PivotQuestionnaire(env, detection, reader, writer);
   } else if (detection.transactionCodeFile) {
-    report.mode = Mode::kFold;
+    facts.mode = Mode::kFold;
     FoldTransactionCodes(env, detection, reader, writer);
   } else {
     CopyRows(env, detection, reader, writer);
   }
-  // The search's last read returned the header (or met the end of input);
-  // the reads before it returned rows that no mode writes. None of them
-  // counts when the column map is absent, as nothing was read.
-  report.no_record_id = !detection.patientIdExists && detection.rowWithHeader > 1;
-  if (report.no_record_id) report.other_separator = OtherSeparator(detection);
+  report.finding = FindingOf(facts);
   return report;
 }
 

@@ -1,6 +1,5 @@
 #include "convert/header_detection.h"
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -11,7 +10,8 @@
 namespace trellisk::convert {
 
 HeaderDetection DetectHeader(platform::Env& env, csv::Reader& reader,
-                             const std::optional<configparser::TextMap>& questionnaireColumnMaps) {
+                             const std::optional<configparser::TextMap>& questionnaireColumnMaps,
+                             SearchedRows* searched) {
   HeaderDetection d;
   if (!questionnaireColumnMaps) return d;
   const configparser::TextMap& column_map = *questionnaireColumnMaps;
@@ -27,11 +27,9 @@ HeaderDetection DetectHeader(platform::Env& env, csv::Reader& reader,
     }
     d.transformedHeaderRow.clear();
     d.nonblankHeaderCount = 0;
-    d.widest_searched_row = std::max(d.widest_searched_row, rowRead.size());
+    searched->Add(rowRead);
     size_t header_width = 0;  // cells up to and including the last non-blank one
     for (size_t i = 0; i < rowRead.size(); ++i) {
-      if (rowRead[i].find(';') != std::string_view::npos) ++d.cells_with_semicolon;
-      if (rowRead[i].find('\t') != std::string_view::npos) ++d.cells_with_tab;
       const std::string_view element = text::Trim(rowRead[i]);
       if (!element.empty()) {
         ++d.nonblankHeaderCount;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "configparser/text_map.h"
+#include "convert/finding.h"
 #include "csv/reader.h"
 #include "csv/row.h"
 #include "platform/env.h"
@@ -36,13 +37,6 @@ struct HeaderDetection {
   bool patientIdExists = false;
   bool questionnaireFile = false;
   bool transactionCodeFile = false;
-
-  // Of the rows the search read: the most cells one had, and how many cells
-  // held a ";" or a tab. A file separated by something else than commas
-  // reads as rows of one cell each.
-  size_t widest_searched_row = 0;
-  size_t cells_with_semicolon = 0;
-  size_t cells_with_tab = 0;
 };
 
 // The most rows the search examines; the last of them is taken as the header
@@ -53,10 +47,12 @@ inline constexpr int kMaxHeaderSearchRows = 11;
 // a cell named "record_id", or else the 11th row. With `questionnaireColumnMaps`
 // absent nothing is read and the record is empty; a present but empty map
 // still runs the search. Leaves `reader` just after the header row, or at
-// the end of input. A width error is ignored; a failure of the input file
-// ends the process through FatalErr.
+// the end of input. Every row read is added to `*searched`, which the
+// record has no use for. A width error is ignored; a failure of the input
+// file ends the process through FatalErr.
 HeaderDetection DetectHeader(platform::Env& env, csv::Reader& reader,
-                             const std::optional<configparser::TextMap>& questionnaireColumnMaps);
+                             const std::optional<configparser::TextMap>& questionnaireColumnMaps,
+                             SearchedRows* searched);
 
 }  // namespace trellisk::convert
 

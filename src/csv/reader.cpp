@@ -55,12 +55,15 @@ LineSource::Status LineSource::Next(Line* line, Error* failure) {
   ++count_;
   if (at_start_) {
     if (Error error = ReadStart(); error.present()) {
-      // The failure ends the first line. The bytes before it, if any, are
-      // its data: the start has been read then.
-      at_start_ = end_ == 0;
-      *line = TakeRest(/*has_lf=*/false);
-      *failure = std::move(error);
-      return Status::kFailure;
+      if (end_ == 0) {
+        // No byte came before the failure: the first line is empty.
+        *line = TakeRest(/*has_lf=*/false);
+        *failure = std::move(error);
+        return Status::kFailure;
+      }
+      // The lines before the failure come first; the read after them
+      // meets it.
+      start_failure_ = std::move(error);
     }
   }
   size_t scan = pos_;  // the bytes before it on the line hold no LF
@@ -83,7 +86,9 @@ LineSource::Status LineSource::Next(Line* line, Error* failure) {
     }
     scan = end_;
     size_t got = 0;
-    Error error = file_->Read(buffer_.data() + end_, buffer_.size() - end_, &got);
+    Error error = start_failure_.present()
+                      ? std::exchange(start_failure_, Error())
+                      : file_->Read(buffer_.data() + end_, buffer_.size() - end_, &got);
     if (error.present() || got == 0) {
       // The end of input or a failure ends the line. The buffer is left
       // empty, so a file rewound after the end of input is read from byte 0.
@@ -105,23 +110,26 @@ LineSource::Line LineSource::TakeRest(bool has_lf) {
 
 Error LineSource::ReadStart() {
   if (!at_start_) return Error();
-  while (end_ < kStartSize) {
+  const size_t size = std::min(kStartSize, buffer_.size());
+  Error error;
+  while (end_ < size) {
     size_t got = 0;
-    Error error = file_->Read(buffer_.data() + end_, buffer_.size() - end_, &got);
-    if (error.present()) return error;
-    if (got == 0) break;
+    error = file_->Read(buffer_.data() + end_, buffer_.size() - end_, &got);
+    if (error.present() || got == 0) break;
     end_ += got;
   }
+  if (error.present() && end_ == 0) return error;
   at_start_ = false;
   start_size_ = std::min(end_, kStartSize);
   std::memcpy(start_, buffer_.data(), start_size_);
   if (start().starts_with(text::kUtf8Signature)) pos_ = text::kUtf8Signature.size();
-  return Error();
+  return error;
 }
 
 Error LineSource::Rewind() {
   at_start_ = true;
   start_size_ = 0;
+  start_failure_ = Error();
   pos_ = end_ = 0;
   return file_->Rewind();
 }

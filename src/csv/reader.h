@@ -40,8 +40,10 @@ struct ReadResult {
 class LineSource {
  public:
   static constexpr size_t kBufferSize = 64 * 1024;
-  // The most bytes start() shows.
-  static constexpr size_t kStartSize = 4;
+  // The most bytes start() shows: enough to tell what a file is where it is
+  // no text, a zip container by the name of its first entry included (that
+  // name starts at byte 30 and "[Content_Types].xml" is 19 bytes long).
+  static constexpr size_t kStartSize = 64;
 
   struct Line {
     std::string_view bytes;  // valid until the next call of Next or Rewind
@@ -53,7 +55,8 @@ class LineSource {
     kFailure,  // the file failed: `*line` holds the bytes read before it
   };
 
-  // `buffer_size` (tests make it small) is at least kStartSize.
+  // A `buffer_size` below kStartSize (tests make it small) shows that many
+  // bytes at most.
   explicit LineSource(platform::InputFile* file, size_t buffer_size = kBufferSize)
       : file_(file), buffer_(buffer_size) {}
 
@@ -64,8 +67,11 @@ class LineSource {
 
   // Reads the start of the input, unless it has since construction or
   // Rewind: until kStartSize bytes are in or the input ends. A failure of
-  // the file is returned and the start is read again next time; the first
-  // line then ends with the failure, the bytes before it being data.
+  // the file is returned. Before any byte, the start is read again next
+  // time (the first line then is empty and ends with the failure); after
+  // some bytes, the start ends there. When Next reads the start itself, it
+  // passes such a failure on with the line that reaches it, as if that
+  // line's own read had met it.
   Error ReadStart();
   // The first bytes, up to kStartSize, a signature included, once read.
   std::string_view start() const { return std::string_view(start_, start_size_); }
@@ -87,6 +93,7 @@ class LineSource {
   bool at_start_ = true;  // the start is still to be read
   char start_[kStartSize] = {};
   size_t start_size_ = 0;
+  Error start_failure_;  // met by Next's ReadStart after some bytes, not yet passed on
   std::vector<char> buffer_;
   size_t pos_ = 0;  // the next unread byte in buffer_
   size_t end_ = 0;  // the end of the valid bytes in buffer_
@@ -122,7 +129,7 @@ class Reader {
   // Reads the next record into `*row`, replacing its content.
   ReadResult Read(Row* row);
 
-  // Sets `*start` to the input's first bytes, up to four, a UTF-8
+  // Sets `*start` to the input's first bytes, up to kStartSize, a UTF-8
   // signature EF BB BF included (Read skips it), reading them if no Read
   // has since construction or Rewind; returns the file's own error when
   // they cannot be read. `*start` stays valid until Rewind.

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "console_lines.h"
+#include "convert/finding.h"
 #include "run_driver.h"
 #include "support/console_text.h"
 #include "support/fake_env.h"
@@ -44,6 +46,43 @@ std::string Notice(const std::string& name, const std::string& what) {
 
 const std::string kSaveAsCsv = "save it as CSV UTF-8 (comma-separated) and convert that file.";
 
+// Each finding's NOTICE line, whole.
+TEST(RunNotices, EachFindingHasItsLine) {
+  using convert::Finding;
+  struct Case {
+    Finding finding;
+    std::string line;
+  };
+  const Case cases[] = {
+      {Finding::kNone, ""},
+      {Finding::kFolder, Notice("a.csv",
+                                "is a folder, not an export; the files in it were not "
+                                "converted.")},
+      {Finding::kWorkbook, Notice("a.csv", "is a workbook, not a CSV file; " + kSaveAsCsv)},
+      {Finding::kOldBinaryWorkbook,
+       Notice("a.csv",
+              "is a workbook in the old binary format (.xls), not a CSV file; " + kSaveAsCsv)},
+      {Finding::kZipArchive,
+       Notice("a.csv",
+              "is a zip archive, not a CSV file; unzip it and put the CSV files it holds into "
+              "outgoing_questionnaire.")},
+      {Finding::kUtf16, Notice("a.csv", "is UTF-16 text; " + kSaveAsCsv)},
+      {Finding::kSemicolons,
+       Notice("a.csv", "separates its cells with \";\", not commas; " + kSaveAsCsv)},
+      {Finding::kTabs,
+       Notice("a.csv", "separates its cells with a tab, not commas; " + kSaveAsCsv)},
+      {Finding::kRowsBeforeHeaderLost,
+       Notice("a.csv",
+              "has no record_id column in its first 10 rows; those rows are not in its output.")},
+      {Finding::kAnswersLost,
+       Notice("a.csv",
+              "has no record_id column in its first 10 rows; its answers are not in its output.")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindingNotice("a.csv", c.finding), c.line) << static_cast<int>(c.finding);
+  }
+}
+
 TEST(RunNotices, TellWhatEachEntryLostOrIs) {
   struct Case {
     const char* name;
@@ -52,6 +91,10 @@ TEST(RunNotices, TellWhatEachEntryLostOrIs) {
     std::string notices;  // printed between the success line and the empty line
   };
   const std::string ten_rows = "p1\np2\np3\np4\np5\np6\np7\np8\np9\np10\n";
+  // The local file header of a zip container's first entry, as a workbook's
+  // begins: the length of the entry's name at byte 26, the name at byte 30.
+  const std::string workbook =
+      "PK\x03\x04" + std::string(22, '\0') + std::string("\x13\0\0\0", 4) + "[Content_Types].xml";
   const Case cases[] = {
       {"a clean conversion", kClinicMap, "Patient ID,x\n1,2\n", ""},
       {"no record_id column: the rows searched are lost", kClinicMap, ten_rows + "h\n1\n",
@@ -61,10 +104,9 @@ TEST(RunNotices, TellWhatEachEntryLostOrIs) {
        "Patient,Question,Answer\nP1,Q1,yes\n",
        Notice("in.csv",
               "has no record_id column in its first 10 rows; its answers are not in its output.")},
-      {"a workbook, column map absent", "{}", std::string("PK\x03\x04\x14\0\x06\0", 8),
+      {"a workbook, column map absent", "{}", workbook,
        Notice("in.csv", "is a workbook, not a CSV file; " + kSaveAsCsv)},
-      {"a workbook instead of the record_id notice", kClinicMap,
-       std::string("PK\x03\x04\x14\0\x06\0", 8) + "xl/workbook.xml",
+      {"a workbook instead of the record_id notice", kClinicMap, workbook + "\x8d\x8e;x\n",
        Notice("in.csv", "is a workbook, not a CSV file; " + kSaveAsCsv)},
       {"UTF-16 text", kClinicMap, std::string("\xFF\xFEP\0a\0t\0i\0", 10),
        Notice("in.csv", "is UTF-16 text; " + kSaveAsCsv)},

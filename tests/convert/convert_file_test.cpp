@@ -197,12 +197,10 @@ struct ReportCase {
 
 // Every fact of a report, so that a failing comparison shows them all.
 std::string Describe(const ConvertReport& r) {
-  static const char* const kModes[] = {"copy", "fold", "pivot"};
-  static const char* const kKinds[] = {"text", "workbook", "utf-16"};
-  std::string text = kModes[static_cast<int>(r.mode)];
-  text += std::string(" ") + kKinds[static_cast<int>(r.kind)];
-  if (r.no_record_id) text += " no_record_id";
-  if (r.other_separator != 0) text += std::string(" separator[") + r.other_separator + "]";
+  static const char* const kFindings[] = {
+      "none",   "folder",     "workbook", "old binary workbook", "zip archive",
+      "utf-16", "semicolons", "tabs",     "rows before header",  "answers"};
+  std::string text = kFindings[static_cast<int>(r.finding)];
   if (r.rows_wider_than_header != 0) text += " wider:" + std::to_string(r.rows_wider_than_header);
   return text;
 }
@@ -229,62 +227,128 @@ TEST(ConvertFile, ReportsRowsLeftOutForWantOfARecordId) {
       {"none in 10 rows: the 11th is the header",
        ten_rows + "h\n1\n",
        kEmptyMap,
-       {.no_record_id = true}},
-      {"none in a short file: every row is gone", "a,b\nc,d\n", kEmptyMap, {.no_record_id = true}},
+       {Finding::kRowsBeforeHeaderLost}},
+      {"none in a short file: every row is gone",
+       "a,b\nc,d\n",
+       kEmptyMap,
+       {Finding::kRowsBeforeHeaderLost}},
       {"a transaction list without one",
        "id,transaction_codes\n1,A\n",
        kEmptyMap,
-       {.mode = Mode::kFold, .no_record_id = true}},
+       {Finding::kRowsBeforeHeaderLost}},
       {"a questionnaire without one",
        "Patient ID,question_name,option\nP1,Q1,a\n",
        kEmptyMap,
-       {.mode = Mode::kPivot, .no_record_id = true}},
+       {Finding::kAnswersLost}},
       {"empty file: nothing to leave out", "", kEmptyMap, {}},
       {"column map absent: every row is copied", ten_rows + "h\n", std::nullopt, {}},
   };
   ExpectReports(cases, std::size(cases));
 }
 
+// The start of a zip container: the local file header of its first entry,
+// which gives the length of the entry's name (two bytes, little-endian)
+// and then the name; its other fields are zero.
+std::string ZipStart(const std::string& name, size_t name_length) {
+  std::string header("PK\x03\x04", 4);
+  header.append(22, '\0');
+  header.push_back(static_cast<char>(name_length & 0xFF));
+  header.push_back(static_cast<char>(name_length >> 8));
+  header.append(2, '\0');
+  return header + name;
+}
+
+std::string ZipStart(const std::string& name) { return ZipStart(name, name.size()); }
+
 TEST(ConvertFile, TellsWhatAFileIsWhenItIsNoCommaSeparatedText) {
-  const std::string workbook = std::string("PK\x03\x04\x14\0\x06\0", 8) + "[Content_Types].xml";
+  const std::string workbook = ZipStart("[Content_Types].xml") + std::string("\x8d\x8e\0;x\n", 6);
+  const std::string old_workbook = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0", 11);
   const std::string utf16 = std::string("\xFF\xFEr\0e\0c\0,\0x\0\r\0\n\0", 16);
   const ReportCase cases[] = {
-      {"a workbook, column map present",
-       workbook,
+      {"a workbook, column map present", workbook, kEmptyMap, {Finding::kWorkbook}},
+      {"a workbook, column map absent", workbook, std::nullopt, {Finding::kWorkbook}},
+      {"an OpenDocument workbook",
+       ZipStart("mimetype") + "application/vnd.oasis.opendocument.spreadsheet",
        kEmptyMap,
-       {.kind = InputKind::kWorkbook, .no_record_id = true}},
-      {"a workbook, column map absent", workbook, std::nullopt, {.kind = InputKind::kWorkbook}},
-      {"UTF-16, little-endian",
-       utf16,
+       {Finding::kWorkbook}},
+      {"a zip of exports",
+       ZipStart("visits.csv") + "record_id,x\n1,2\n",
        kEmptyMap,
-       {.kind = InputKind::kUtf16, .no_record_id = true}},
-      {"UTF-16, big-endian, column map absent",
-       "\xFE\xFF\0r",
+       {Finding::kZipArchive}},
+      {"a zip of exports, column map absent",
+       ZipStart("visits.csv"),
        std::nullopt,
-       {.kind = InputKind::kUtf16}},
-      {"PK without the rest is text", "PK,x\n", kEmptyMap, {.no_record_id = true}},
-      {"semicolons",
-       "Patient ID;Sex\nP1;F\nP2;M\n",
+       {Finding::kZipArchive}},
+      {"a first entry named like a workbook's but longer",
+       ZipStart("mimetypes"),
        kEmptyMap,
-       {.no_record_id = true, .other_separator = ';'}},
-      {"tabs",
-       "Patient ID\tSex\nP1\tF\n",
+       {Finding::kZipArchive}},
+      {"a name length with a high byte: not the workbook's name",
+       ZipStart("mimetype", 256 + 8) + std::string(300, 'x'),
        kEmptyMap,
-       {.no_record_id = true, .other_separator = '\t'}},
-      {"the more often found of the two",
-       "a\tb;c\td\te\nf\tg\n",
+       {Finding::kZipArchive}},
+      {"a zip cut short before its first name",
+       std::string("PK\x03\x04\x14\0\x06\0", 8),
        kEmptyMap,
-       {.no_record_id = true, .other_separator = '\t'}},
-      {"a row of two cells: commas after all",
+       {Finding::kZipArchive}},
+      {"semicolons in a zip: the zip is told", "PK\x03\x04;x\n", kEmptyMap, {Finding::kZipArchive}},
+      {"an old binary workbook", old_workbook, kEmptyMap, {Finding::kOldBinaryWorkbook}},
+      {"an old binary workbook, column map absent",
+       old_workbook,
+       std::nullopt,
+       {Finding::kOldBinaryWorkbook}},
+      {"its first four bytes only: text",
+       "\xD0\xCF\x11\xE0,x\n",
+       kEmptyMap,
+       {Finding::kRowsBeforeHeaderLost}},
+      {"UTF-16, little-endian", utf16, kEmptyMap, {Finding::kUtf16}},
+      {"UTF-16, big-endian, column map absent", "\xFE\xFF\0r", std::nullopt, {Finding::kUtf16}},
+      {"PK without the rest is text", "PK,x\n", kEmptyMap, {Finding::kRowsBeforeHeaderLost}},
+  };
+  ExpectReports(cases, std::size(cases));
+}
+
+TEST(ConvertFile, TellsASeparatorOtherThanCommasByCountingInTheFirstTellingRow) {
+  const ReportCase cases[] = {
+      {"semicolons", "Patient ID;Sex\nP1;F\nP2;M\n", kEmptyMap, {Finding::kSemicolons}},
+      {"tabs", "Patient ID\tSex\nP1\tF\n", kEmptyMap, {Finding::kTabs}},
+      {"the more often found of the two", "a\tb;c\td\te\nf\tg\n", kEmptyMap, {Finding::kTabs}},
+      {"as many of each: semicolons", "a;b\tc\n", kEmptyMap, {Finding::kSemicolons}},
+      {"a decimal comma in a later row",
        "Patient ID;Sex\nP1;61,5\n",
        kEmptyMap,
-       {.no_record_id = true}},
+       {Finding::kSemicolons}},
+      {"a decimal comma in the first row",
+       "P1;2021-03-01;61,5\nP2;2021-03-02;70,25\n",
+       kEmptyMap,
+       {Finding::kSemicolons}},
+      {"a quoted comma",
+       "P1;\"Smith, J\";61\nP2;\"Doe, A\";70\n",
+       kEmptyMap,
+       {Finding::kSemicolons}},
+      {"tabs and a decimal comma", "P1\t2021-03-01\t61,5\n", kEmptyMap, {Finding::kTabs}},
+      {"rows of one cell without either are passed over",
+       "Clinic export\n\nPatient ID;Sex\n",
+       kEmptyMap,
+       {Finding::kSemicolons}},
+      {"as many semicolons as commas between cells: commas",
+       "a;b,c\nd;e,f\n",
+       kEmptyMap,
+       {Finding::kRowsBeforeHeaderLost}},
+      {"a semicolon in a comma-separated row: commas",
+       "Clinic;export,2021,x\n",
+       kEmptyMap,
+       {Finding::kRowsBeforeHeaderLost}},
+      {"the first row of two cells decides, not a later one",
+       "Name,Note\nP1;x;y;z\n",
+       kEmptyMap,
+       {Finding::kRowsBeforeHeaderLost}},
+      {"a questionnaire without either",
+       "Patient ID,question_name,option\nP1,Q1,a;b;c\n",
+       kEmptyMap,
+       {Finding::kAnswersLost}},
       {"semicolons above a record_id column", "Clinic;export\nrecord_id,x\n1,2\n", kEmptyMap, {}},
       {"semicolons, column map absent: no search, nothing said", "a;b\n", std::nullopt, {}},
-      {"semicolons in a workbook: the workbook is told",
-       "PK\x03\x04;x\n",
-       kEmptyMap,
-       {.kind = InputKind::kWorkbook, .no_record_id = true, .other_separator = ';'}},
   };
   ExpectReports(cases, std::size(cases));
 }
@@ -295,19 +359,19 @@ TEST(ConvertFile, CountsPivotRowsWithCellsPastTheHeader) {
        "record_id,visit_date,patient_sex,question_name,option\n"
        "P1,2026-11-30,F,Comments,good, fast\nP1,2026-11-30,F,Q2,x\nP2,D,M,Q,a,b,c\n",
        kEmptyMap,
-       {.mode = Mode::kPivot, .rows_wider_than_header = 2}},
+       {.rows_wider_than_header = 2}},
       {"a trailing comma loses nothing",
        "record_id,question_name,option\nP1,Q1,a,\nP1,Q2,b, \n",
        kEmptyMap,
-       {.mode = Mode::kPivot}},
+       {}},
       {"a blank header cell is still the header's width",
        "record_id,question_name,option,\nP1,Q1,a,x\n",
        kEmptyMap,
-       {.mode = Mode::kPivot}},
+       {}},
       {"the copy and the fold keep such cells",
        "record_id,transaction_codes\n1,A,B,C\n",
        kEmptyMap,
-       {.mode = Mode::kFold}},
+       {}},
   };
   ExpectReports(cases, std::size(cases));
 }

@@ -155,7 +155,8 @@ TEST(DetectHeader, FindsNormalisesAndClassifies) {
     testing::FakeEnv env;
     testing::MemoryInputFile input(c.input);
     csv::Reader reader(&input);
-    const HeaderDetection d = DetectHeader(env, reader, c.column_map);
+    SearchedRows searched;
+    const HeaderDetection d = DetectHeader(env, reader, c.column_map, &searched);
     EXPECT_EQ(testing::Cells(d.headerRow), c.header_row) << c.name;
     EXPECT_EQ(testing::Cells(d.transformedHeaderRow), c.transformed_header_row) << c.name;
     EXPECT_EQ(d.nonblankHeaderCount, c.nonblank_header_count) << c.name;

@@ -217,6 +217,13 @@ const SignatureCase kSignatureCases[] = {
      false,
      {{kRow, {"PK\x03\x04x"}, 1}, {kEnd, {}, 2}}},
     {"a start of it only: data", "\xEF\xBBx\n", false, {{kRow, {"\xEF\xBBx"}, 1}, {kEnd, {}, 2}}},
+    {"lines beyond the start: read as ever",
+     "\xEF\xBB\xBFrecord_id,visit_date,question_name,option\nP1,2021-03-01,Q1,\"a\nb\"\nP2,x,y,z\n",
+     true,
+     {{kRow, {"record_id", "visit_date", "question_name", "option"}, 1},
+      {kRow, {"P1", "2021-03-01", "Q1", "a\nb"}, 2},
+      {kRow, {"P2", "x", "y", "z"}, 4},
+      {kEnd, {}, 5}}},
     {"empty input", "", false, {{kEnd, {}, 1}}},
 };
 
@@ -224,8 +231,8 @@ TEST_P(ReaderCaseTest, SkipsTheSignatureAtTheVeryStartOnly) {
   const size_t max_chunk = GetParam();
   for (const SignatureCase& c : kSignatureCases) {
     SCOPED_TRACE(std::string(c.name) + " (chunk " + std::to_string(max_chunk) + ")");
-    // The start shows the first bytes, up to four, whatever they are.
-    const std::string first_bytes = c.input.substr(0, 4);
+    // The start shows the first bytes, up to kStartSize, whatever they are.
+    const std::string first_bytes = c.input.substr(0, LineSource::kStartSize);
     for (const bool asked_first : {false, true}) {
       MemoryInputFile file(c.input, max_chunk);
       Reader reader(&file);
@@ -317,7 +324,7 @@ TEST(ReaderTest, RewindSkipsTheSignatureAgainWithLineCountCarriedOn) {
     for (size_t i = 0; i < second_pass.size(); ++i) ExpectStep(reader, row, second_pass[i], i);
     std::string_view start;
     ASSERT_FALSE(reader.ReadStart(&start).present());
-    EXPECT_EQ(start, "\xEF\xBB\xBFh");
+    EXPECT_EQ(start, "\xEF\xBB\xBFh1,h2\nv,w,x\n");
   }
 }
 

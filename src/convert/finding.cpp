@@ -1,0 +1,63 @@
+#include "convert/finding.h"
+
+#include <algorithm>
+
+namespace trellisk::convert {
+namespace {
+
+// A zip container is a workbook when its first entry is the one every
+// workbook begins with: "[Content_Types].xml" (.xlsx) or "mimetype" (.ods).
+// The local file header of that entry holds the length of its name at byte
+// 26 (two bytes, little-endian) and the name from byte 30.
+bool ZipHoldsAWorkbook(std::string_view start) {
+  constexpr size_t kNameLength = 26;
+  constexpr size_t kName = 30;
+  if (start.size() < kName) return false;
+  const size_t length = static_cast<unsigned char>(start[kNameLength]) |
+                        static_cast<size_t>(static_cast<unsigned char>(start[kNameLength + 1]))
+                            << 8;
+  const std::string_view name = start.substr(kName, length);
+  return name.size() == length && (name == "[Content_Types].xml" || name == "mimetype");
+}
+
+}  // namespace
+
+void SearchedRows::Add(const csv::Row& row) {
+  if (cells != 0) return;
+  size_t row_semicolons = 0;
+  size_t row_tabs = 0;
+  for (size_t i = 0; i < row.size(); ++i) {
+    for (const char c : row[i]) {
+      if (c == ';') ++row_semicolons;
+      if (c == '\t') ++row_tabs;
+    }
+  }
+  if (row.size() > 1 || row_semicolons > 0 || row_tabs > 0) {
+    cells = row.size();
+    semicolons = row_semicolons;
+    tabs = row_tabs;
+  }
+}
+
+Finding FindingOf(const EntryFacts& facts) {
+  if (facts.directory) return Finding::kFolder;
+  const std::string_view start = facts.start;
+  if (start.starts_with("PK\x03\x04")) {
+    return ZipHoldsAWorkbook(start) ? Finding::kWorkbook : Finding::kZipArchive;
+  }
+  if (start.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return Finding::kOldBinaryWorkbook;
+  if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) return Finding::kUtf16;
+  // The search's last read returned the header (or met the end of input);
+  // the reads before it returned rows that no mode writes. None of them
+  // counts when the column map is absent, as nothing was read.
+  if (facts.record_id_found || facts.search_reads <= 1) return Finding::kNone;
+  // More ';' or tabs in the row than it has commas between cells: the file
+  // separates its cells with that byte, and its commas are data.
+  const SearchedRows& s = facts.searched;
+  if (s.cells > 0 && std::max(s.semicolons, s.tabs) > s.cells - 1) {
+    return s.semicolons >= s.tabs ? Finding::kSemicolons : Finding::kTabs;
+  }
+  return facts.mode == Mode::kPivot ? Finding::kAnswersLost : Finding::kRowsBeforeHeaderLost;
+}
+
+}  // namespace trellisk::convert

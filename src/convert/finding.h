@@ -1,0 +1,73 @@
+#ifndef TRELLISK_CONVERT_FINDING_H_
+#define TRELLISK_CONVERT_FINDING_H_
+
+#include <cstddef>
+#include <string_view>
+
+#include "csv/row.h"
+
+namespace trellisk::convert {
+
+// What the user is told about an entry beyond its success line when it is
+// no CSV export the conversion can use, or lost rows for want of a
+// record_id column: at most one per entry, the first that holds in this
+// order. Each has one NOTICE line (console_lines).
+enum class Finding {
+  kNone,
+  kFolder,  // a folder, converted as an empty table
+  // The first bytes of a file that is no text:
+  kWorkbook,           // a zip container whose first entry is a workbook's
+  kOldBinaryWorkbook,  // the compound file signature D0 CF 11 E0 A1 B1 1A E1
+  kZipArchive,         // any other zip container (PK 03 04)
+  kUtf16,              // a UTF-16 byte-order mark (FF FE or FE FF)
+  // A file without a record_id column whose cells are separated by ';' or
+  // by tabs rather than by commas (SearchedRows).
+  kSemicolons,
+  kTabs,
+  // The header search read rows and found no record_id column: the rows it
+  // read before the header reach no output (the first 10 rows of a longer
+  // file, every row of a shorter one) ...
+  kRowsBeforeHeaderLost,
+  // ... and in a questionnaire its answers are not told apart by patient.
+  kAnswersLost,
+};
+
+// The conversion that ran.
+enum class Mode { kCopy, kFold, kPivot };
+
+// The first row the header search read that holds a ';', a tab or more
+// than one cell. A file separated by ';' or tabs reads as rows of one cell
+// each or, where its cells hold commas (a decimal comma, a quoted one), as
+// rows with fewer commas between cells than ';' or tabs in them.
+struct SearchedRows {
+  size_t cells = 0;       // 0 until such a row was read
+  size_t semicolons = 0;  // the ';' bytes in its cells
+  size_t tabs = 0;        // the tab bytes in its cells
+
+  // Takes `row`, one the search read, if it is the first such row.
+  void Add(const csv::Row& row);
+};
+
+// The facts a conversion holds about its input, from which its finding is
+// decided.
+struct EntryFacts {
+  bool directory = false;  // a folder, which reads as an empty file
+  std::string_view start;  // the input's first bytes (csv::Reader::ReadStart)
+  Mode mode = Mode::kCopy;
+  // The header search found a record_id column; and the reads it made, the
+  // one that returned the header or met the end of input included (0 when
+  // the search was skipped).
+  bool record_id_found = false;
+  int search_reads = 0;
+  SearchedRows searched;
+};
+
+// The entry's finding: a folder; else what its first bytes show; else, for
+// a file whose header search read rows and found no record_id column, the
+// separator that `searched` shows or the rows (in a questionnaire, the
+// answers) it lost; else none.
+Finding FindingOf(const EntryFacts& facts);
+
+}  // namespace trellisk::convert
+
+#endif  // TRELLISK_CONVERT_FINDING_H_
