@@ -375,7 +375,10 @@ const FailureCase kFailureCases[] = {
     {"failure inside an open quoted cell ends it",
      "x\n\"a\nbc\",d\n",
      {6},
-     {{kRow, {"x"}, 1}, {kFailure, {"a\nb"}, 2, kFlaky}, {kWrongWidth, {"c\"", "d"}, 4}, {kEnd, {}, 5}}},
+     {{kRow, {"x"}, 1},
+      {kFailure, {"a\nb"}, 2, kFlaky},
+      {kWrongWidth, {"c\"", "d"}, 4},
+      {kEnd, {}, 5}}},
 };
 
 TEST(ReaderFailureTest, PassesFailuresOnWithTheCellsReadBefore) {

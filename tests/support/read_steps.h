@@ -41,8 +41,8 @@ inline const char* StatusName(csv::ReadStatus status) {
 }
 
 inline void PrintTo(const ReadStep& step, std::ostream* os) {
-  *os << "{" << StatusName(step.status) << ", " << ::testing::PrintToString(step.cells)
-      << ", line " << step.line;
+  *os << "{" << StatusName(step.status) << ", " << ::testing::PrintToString(step.cells) << ", line "
+      << step.line;
   if (!step.failure.empty()) *os << ", " << ::testing::PrintToString(step.failure);
   *os << "}";
 }
