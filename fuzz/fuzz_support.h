@@ -63,7 +63,7 @@ inline uint64_t SeedOf(std::string_view data) {
 }
 
 // Read sizes drawn from `seed` (for testing::MemoryInputFile): mostly small,
-// some close to 4096 bytes, some larger. A reader given a buffer of
+// some of about 4 KiB, some larger. A reader given a buffer of
 // BufferSize(seed) meets its boundaries with them.
 inline std::vector<size_t> ChunkSizes(uint64_t seed) {
   std::mt19937_64 rng(seed);
