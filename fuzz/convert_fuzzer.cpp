@@ -123,11 +123,8 @@ void CheckConversion(uint8_t choice, std::string_view data) {
   testing::FakeEnv env;
   testing::MemoryInputFile input(std::string(data), ChunkSizes(SeedOf(data)));
   testing::MemoryOutputFile output;
-  try {
-    convert::ConvertFile(env, input, output, map);
-  } catch (const testing::ExitCalled&) {
-    Check(false, "an input that never fails ends no run");
-  }
+  Check(!testing::ExitOf([&] { convert::ConvertFile(env, input, output, map); }),
+        "an input that never fails ends no run");
   Check(env.err.empty() && env.out.empty(), "a conversion writes nothing to the console");
   Check(!data.starts_with(text::kUtf8Signature) || output.data().starts_with(text::kUtf8Signature),
         "the output of an input with the signature begins with it");

@@ -57,7 +57,7 @@ inline std::vector<Record> ReadRecords(csv::Reader& reader, size_t input_size) {
 inline uint64_t SeedOf(std::string_view data) { return text::Fnv1a(data); }
 
 // Read sizes drawn from `seed` (for testing::MemoryInputFile): mostly small,
-// some close to 4096 bytes, some larger. A reader given a buffer of
+// some of about 4 KiB, some larger. A reader given a buffer of
 // BufferSize(seed) meets its boundaries with them.
 inline std::vector<size_t> ChunkSizes(uint64_t seed) {
   std::mt19937_64 rng(seed);

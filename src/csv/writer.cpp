@@ -30,9 +30,9 @@ inline uint64_t QuoteByteMarks(uint64_t word) {
 // Copies the `n` bytes at `src` to `dst` and returns whether they surely
 // hold no IsQuoteByte byte; most cells hold none. They go eight at a time,
 // the last eight overlapping the ones before; fewer than eight as two
-// overlapping halves of four (in a word of letters), or one by one.
+// overlapping halves of four, or one by one.
 inline bool CopyIfNoQuoteByte(const char* src, size_t n, char* dst) {
-  uint64_t word = 0x6161616161616161u;
+  uint64_t word;
   if (n >= 8) {
     for (size_t i = 0; i + 8 < n; i += 8) {
       std::memcpy(&word, src + i, 8);

@@ -14,6 +14,7 @@
 namespace trellisk {
 namespace {
 
+using testing::FakeWorkspace;
 using testing::kPrompt;
 using testing::SuccessLine;
 
@@ -21,23 +22,9 @@ constexpr char kClinicMap[] =
     R"({"questionnaireColumnMaps": {"patient id": "record_id", "question": "question_name",
         "answer": "option"}})";
 
-// A FakeEnv holding a working directory with `config` and the three
-// directories.
-testing::FakeEnv Workspace(const std::string& config) {
-  testing::FakeEnv env;
-  env.AddFile("", "config.json", config);
-  env.dirs.insert({"outgoing_questionnaire", "outgoing", "archive"});
-  return env;
-}
-
 // Runs the program; returns the exit status (0 when the run returned).
 int RunProgram(testing::FakeEnv& env) {
-  try {
-    Run(env);
-  } catch (const testing::ExitCalled& exit) {
-    return exit.status;
-  }
-  return 0;
+  return testing::ExitOf([&] { Run(env); }).value_or(0);
 }
 
 std::string Notice(const std::string& name, const std::string& what) {
@@ -132,7 +119,7 @@ TEST(RunNotices, TellWhatEachEntryLostOrIs) {
                   "in its output.")},
   };
   for (const Case& c : cases) {
-    testing::FakeEnv env = Workspace(c.config);
+    testing::FakeEnv env = FakeWorkspace(c.config);
     env.AddFile("outgoing_questionnaire", "in.csv", c.input);
     EXPECT_EQ(RunProgram(env), 0) << c.name;
     EXPECT_EQ(env.out, SuccessLine("in.csv") + c.notices + "\n" + kPrompt) << c.name;
@@ -143,13 +130,13 @@ TEST(RunNotices, TellWhatEachEntryLostOrIs) {
 TEST(RunNotices, FolderIsArchivedWithItsNoticeAfterTheArchiveNotice) {
   const std::string folder =
       Notice("sub", "is a folder, not an export; the files in it were not converted.");
-  testing::FakeEnv env = Workspace("{}");
+  testing::FakeEnv env = FakeWorkspace("{}");
   env.AddFolder("outgoing_questionnaire", "sub");
   EXPECT_EQ(RunProgram(env), 0);
   EXPECT_EQ(env.out, SuccessLine("sub") + folder + "\n" + kPrompt);
   EXPECT_EQ(env.files["archive"].count("20210309140305.sub"), 1u);
 
-  testing::FakeEnv no_archive = Workspace("{}");
+  testing::FakeEnv no_archive = FakeWorkspace("{}");
   no_archive.dirs.erase("archive");
   no_archive.AddFolder("outgoing_questionnaire", "sub");
   EXPECT_EQ(RunProgram(no_archive), 0);
@@ -162,7 +149,7 @@ TEST(RunNotices, FolderIsArchivedWithItsNoticeAfterTheArchiveNotice) {
 }
 
 TEST(RunNotices, ConfigMistakesAreNamedBeforeTheFirstEntryInDocumentOrder) {
-  testing::FakeEnv env = Workspace(
+  testing::FakeEnv env = FakeWorkspace(
       R"({"questionaireColumnMaps": {"patient id": "record_id"}, "Endpoint": "e", "colour": 1,
           "questionnaireColumnMaps": {"Patient ID": "Record_ID", "patient id": "record_id"},
           "questionaireColumnMaps": null})");
@@ -180,7 +167,7 @@ TEST(RunNotices, ConfigMistakesAreNamedBeforeTheFirstEntryInDocumentOrder) {
             "\n" +
                 SuccessLine("in.csv") + "\n" + kPrompt);
 
-  testing::FakeEnv empty = Workspace(R"({"typo": 1})");
+  testing::FakeEnv empty = FakeWorkspace(R"({"typo": 1})");
   EXPECT_EQ(RunProgram(empty), 0);
   EXPECT_EQ(empty.out,
             "NOTICE: config.json has a setting \"typo\" that Trellisk does not know; it is "

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/expect_fatal.h"
 #include "support/fake_env.h"
 #include "support/memory_files.h"
 
@@ -408,52 +410,37 @@ class ChunkedEnv : public testing::FakeEnv {
   size_t fail_at_;
 };
 
-// Runs NewConfigFile and returns the exit status, or -1 when it returned.
-int RunNewConfigFile(platform::Env& env, ConfigFile* config) {
-  try {
-    *config = NewConfigFile(env, "config.json");
-  } catch (const testing::ExitCalled& exit) {
-    return exit.status;
-  }
-  return -1;
-}
-
 TEST(NewConfigFile, MissingFileEndsTheRunWithTheOpenError) {
   testing::FakeEnv env;
-  ConfigFile config;
-  EXPECT_EQ(RunNewConfigFile(env, &config), 1);
-  EXPECT_EQ(env.err, "2021/03/09 14:03:05 open config.json: no such file or directory\n");
+  EXPECT_FATAL(env, NewConfigFile(env, "config.json"),
+               "open config.json: no such file or directory");
   EXPECT_EQ(env.out, "");
 }
 
 TEST(NewConfigFile, ReadErrorEndsTheRun) {
   ChunkedEnv env(/*max_chunk=*/4, /*fail_at=*/6);
   env.AddFile("", "config.json", R"({"endpoint": "e"})");
-  ConfigFile config;
-  EXPECT_EQ(RunNewConfigFile(env, &config), 1);
-  EXPECT_EQ(env.err, "2021/03/09 14:03:05 read memory: input/output error\n");
+  EXPECT_FATAL(env, NewConfigFile(env, "config.json"), "read memory: input/output error");
 }
 
 TEST(NewConfigFile, DecodingErrorEndsTheRunWithoutShowingTheToken) {
   struct Case {
     const char* name;
     std::string content;
-    std::string want_err;
+    std::string fatal;  // the log line's text
   };
   const Case cases[] = {
-      {"empty file", "", "2021/03/09 14:03:05 unexpected end of JSON input\n"},
+      {"empty file", "", "unexpected end of JSON input"},
       {"byte-order mark", "\xEF\xBB\xBF{\"token\": \"s3cr3t\"}",
-       "2021/03/09 14:03:05 invalid character 'ï' looking for beginning of value\n"},
+       "invalid character 'ï' looking for beginning of value"},
       {"mismatch beside the token", R"({"token": "s3cr3t", "questionnaireColumnMaps": {"a": 1}})",
-       "2021/03/09 14:03:05 cannot load number into an entry of "
-       "ConfigFile.questionnaireColumnMaps (a text)\n"},
+       "cannot load number into an entry of ConfigFile.questionnaireColumnMaps (a text)"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     testing::FakeEnv env;
     env.AddFile("", "config.json", c.content);
-    ConfigFile config;
-    EXPECT_EQ(RunNewConfigFile(env, &config), 1) << c.name;
-    EXPECT_EQ(env.err, c.want_err) << c.name;
+    EXPECT_FATAL(env, NewConfigFile(env, "config.json"), c.fatal);
   }
 }
 
@@ -471,7 +458,8 @@ TEST(NewConfigFile, LoadsAFileReadInAnySizeOfPiece) {
     ChunkedEnv env(chunk, SIZE_MAX);
     env.AddFile("", "config.json", content);
     ConfigFile config;
-    EXPECT_EQ(RunNewConfigFile(env, &config), -1) << chunk;
+    EXPECT_EQ(testing::ExitOf([&] { config = NewConfigFile(env, "config.json"); }), std::nullopt)
+        << chunk;
     EXPECT_EQ(Describe(config), Describe(want)) << chunk;
     EXPECT_EQ(env.err, "") << chunk;
   }

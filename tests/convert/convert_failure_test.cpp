@@ -11,6 +11,7 @@
 
 #include "configparser/text_map.h"
 #include "convert/convert_file.h"
+#include "support/expect_fatal.h"
 #include "support/fake_env.h"
 #include "support/memory_files.h"
 
@@ -79,17 +80,12 @@ constexpr size_t kNever = SIZE_MAX;
 void ExpectFatalEnds(const FailureCase* cases, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     const FailureCase& c = cases[i];
+    SCOPED_TRACE(c.name);
     testing::FakeEnv env;
     FaultyInput input(c.input, c.fail_at, c.fail_after_rewinds, c.rewind_error);
     testing::MemoryOutputFile output(c.capacity);
-    try {
-      ConvertFile(env, input, output, c.column_map);
-      ADD_FAILURE() << c.name << ": the conversion returned";
-    } catch (const testing::ExitCalled& exit) {
-      EXPECT_EQ(exit.status, 1) << c.name;
-    }
+    EXPECT_FATAL(env, ConvertFile(env, input, output, c.column_map), c.error);
     EXPECT_EQ(output.data(), c.output) << c.name;
-    EXPECT_EQ(env.err, std::string("2021/03/09 14:03:05 ") + c.error + "\n") << c.name;
     EXPECT_EQ(output.writes(), c.writes) << c.name;
   }
 }

@@ -10,6 +10,7 @@
 
 #include "csv_test_util.h"
 #include "support/memory_files.h"
+#include "support/read_steps.h"
 #include "text/utf8.h"
 
 namespace trellisk::csv {
@@ -23,40 +24,8 @@ constexpr ReadStatus kWrongWidth = ReadStatus::kWrongWidth;
 constexpr ReadStatus kEnd = ReadStatus::kEndOfInput;
 constexpr ReadStatus kFailure = ReadStatus::kFileFailure;
 
-// One Read outcome. `line` is the record's start line for a row, and the
-// line counter after the call for the end of input.
-struct Step {
-  ReadStatus status;
-  CellList cells;
-  int64_t line;
-};
-
-std::string Describe(ReadStatus status) {
-  switch (status) {
-    case ReadStatus::kRow:
-      return "row";
-    case ReadStatus::kWrongWidth:
-      return "wrong width";
-    case ReadStatus::kEndOfInput:
-      return "end of input";
-    case ReadStatus::kFileFailure:
-      return "file failure";
-  }
-  return "?";
-}
-
-// Reads one record and checks it against `want`.
-void ExpectStep(Reader& reader, Row& row, const Step& want, size_t index) {
-  SCOPED_TRACE("read #" + std::to_string(index + 1));
-  const ReadResult got = reader.Read(&row);
-  ASSERT_EQ(Describe(got.status), Describe(want.status));
-  if (want.status == kEnd) {
-    EXPECT_EQ(reader.line_count(), want.line);
-    return;
-  }
-  EXPECT_EQ(Cells(row), want.cells);
-  EXPECT_EQ(got.line, want.line);
-}
+using Step = testing::ReadStep;
+using testing::ReadAll;
 
 struct ReadCase {
   const char* name;
@@ -170,10 +139,10 @@ TEST_P(ReaderCaseTest, ReadsEveryCase) {
                    std::to_string(buffer_size) + ")");
       MemoryInputFile file(c.input, max_chunk);
       Reader reader(&file, buffer_size);
-      Row row{"left", "over"};
-      for (size_t i = 0; i < c.steps.size(); ++i) ExpectStep(reader, row, c.steps[i], i);
       ASSERT_EQ(c.steps.back().status, kEnd);
-      ExpectStep(reader, row, {kEnd, {}, c.steps.back().line + 1}, c.steps.size());
+      std::vector<Step> want = c.steps;
+      want.push_back({kEnd, {}, c.steps.back().line + 1});
+      EXPECT_EQ(ReadAll(reader, /*ends=*/2), want);
     }
   }
 }
@@ -242,8 +211,7 @@ TEST_P(ReaderCaseTest, SkipsTheSignatureAtTheVeryStartOnly) {
         EXPECT_EQ(start, first_bytes) << "asked before reading";
         EXPECT_EQ(start.starts_with(text::kUtf8Signature), c.signature);
       }
-      Row row;
-      for (size_t i = 0; i < c.steps.size(); ++i) ExpectStep(reader, row, c.steps[i], i);
+      EXPECT_EQ(ReadAll(reader), c.steps);
       ASSERT_FALSE(reader.ReadStart(&start).present());
       EXPECT_EQ(start, first_bytes) << "asked after reading";
     }
@@ -291,21 +259,20 @@ TEST(ReaderTest, RewindAfterEndOfInputRereadsWithLineCountCarriedOn) {
     SCOPED_TRACE("chunk " + std::to_string(chunk));
     MemoryInputFile file(input, chunk);
     Reader reader(&file);
-    Row row;
     const std::vector<Step> first_pass = {{kRow, {"h1", "h2"}, 1},
                                           {kRow, {"x\ny", "z"}, 2},
                                           {kWrongWidth, {"only"}, 4},
                                           {kRow, {"v", "w"}, 5},
                                           {kEnd, {}, 6},
                                           {kEnd, {}, 7}};
-    for (size_t i = 0; i < first_pass.size(); ++i) ExpectStep(reader, row, first_pass[i], i);
+    EXPECT_EQ(ReadAll(reader, /*ends=*/2), first_pass);
     ASSERT_FALSE(reader.Rewind().present());
     const std::vector<Step> second_pass = {{kRow, {"h1", "h2"}, 8},
                                            {kRow, {"x\ny", "z"}, 9},
                                            {kWrongWidth, {"only"}, 11},
                                            {kRow, {"v", "w"}, 12},
                                            {kEnd, {}, 13}};
-    for (size_t i = 0; i < second_pass.size(); ++i) ExpectStep(reader, row, second_pass[i], i);
+    EXPECT_EQ(ReadAll(reader), second_pass);
   }
 }
 
@@ -314,14 +281,13 @@ TEST(ReaderTest, RewindSkipsTheSignatureAgainWithLineCountCarriedOn) {
     SCOPED_TRACE("chunk " + std::to_string(chunk));
     MemoryInputFile file("\xEF\xBB\xBFh1,h2\nv,w,x\n", chunk);
     Reader reader(&file);
-    Row row;
     const std::vector<Step> first_pass = {
         {kRow, {"h1", "h2"}, 1}, {kWrongWidth, {"v", "w", "x"}, 2}, {kEnd, {}, 3}};
-    for (size_t i = 0; i < first_pass.size(); ++i) ExpectStep(reader, row, first_pass[i], i);
+    EXPECT_EQ(ReadAll(reader), first_pass);
     ASSERT_FALSE(reader.Rewind().present());
     const std::vector<Step> second_pass = {
         {kRow, {"h1", "h2"}, 4}, {kWrongWidth, {"v", "w", "x"}, 5}, {kEnd, {}, 6}};
-    for (size_t i = 0; i < second_pass.size(); ++i) ExpectStep(reader, row, second_pass[i], i);
+    EXPECT_EQ(ReadAll(reader), second_pass);
     std::string_view start;
     ASSERT_FALSE(reader.ReadStart(&start).present());
     EXPECT_EQ(start, "\xEF\xBB\xBFh1,h2\nv,w,x\n");
@@ -331,11 +297,10 @@ TEST(ReaderTest, RewindSkipsTheSignatureAgainWithLineCountCarriedOn) {
 TEST(ReaderTest, RewindAfterUnterminatedQuoteStartsFromTheFirstByte) {
   MemoryInputFile file("a\n\"b\nc");
   Reader reader(&file);
-  Row row;
   const std::vector<Step> pass = {{kRow, {"a"}, 1}, {kRow, {"b\nc"}, 2}, {kEnd, {}, 5}};
-  for (size_t i = 0; i < pass.size(); ++i) ExpectStep(reader, row, pass[i], i);
+  EXPECT_EQ(ReadAll(reader), pass);
   ASSERT_FALSE(reader.Rewind().present());
-  ExpectStep(reader, row, {kRow, {"a"}, 6}, 3);
+  EXPECT_EQ(ReadAll(reader).front(), (Step{kRow, {"a"}, 6}));
 }
 
 TEST(ReaderTest, RowsStayValidAfterLaterReads) {
@@ -396,28 +361,31 @@ const FailureCase kFailureCases[] = {
     {"failure before any byte gives one empty cell, which fixes the width",
      "a,b\n",
      {0},
-     {{kFailure, {""}, 1}, {kWrongWidth, {"a", "b"}, 2}, {kEnd, {}, 3}}},
+     {{kFailure, {""}, 1, kFlaky}, {kWrongWidth, {"a", "b"}, 2}, {kEnd, {}, 3}}},
     {"failure after skipped lines gives one empty cell",
      "a,b\n\n\nc,d\n",
      {5},
-     {{kRow, {"a", "b"}, 1}, {kFailure, {""}, 3}, {kRow, {"c", "d"}, 5}, {kEnd, {}, 6}}},
+     {{kRow, {"a", "b"}, 1}, {kFailure, {""}, 3, kFlaky}, {kRow, {"c", "d"}, 5}, {kEnd, {}, 6}}},
     {"failure mid-record keeps the cells read so far",
      "a,b,c\nd,e,f\ng,h,i\n",
      {9, 14},
      {{kRow, {"a", "b", "c"}, 1},
-      {kFailure, {"d", "e"}, 2},
+      {kFailure, {"d", "e"}, 2, kFlaky},
       {kWrongWidth, {"", "f"}, 3},
-      {kFailure, {"g", ""}, 4},
+      {kFailure, {"g", ""}, 4, kFlaky},
       {kWrongWidth, {"h", "i"}, 5},
       {kEnd, {}, 6}}},
     {"failure inside the signature leaves the bytes before it as data",
      "\xEF\xBB\xBFx\n",
      {2},
-     {{kFailure, {"\xEF\xBB"}, 1}, {kRow, {"\xBFx"}, 2}, {kEnd, {}, 3}}},
+     {{kFailure, {"\xEF\xBB"}, 1, kFlaky}, {kRow, {"\xBFx"}, 2}, {kEnd, {}, 3}}},
     {"failure inside an open quoted cell ends it",
      "x\n\"a\nbc\",d\n",
      {6},
-     {{kRow, {"x"}, 1}, {kFailure, {"a\nb"}, 2}, {kWrongWidth, {"c\"", "d"}, 4}, {kEnd, {}, 5}}},
+     {{kRow, {"x"}, 1},
+      {kFailure, {"a\nb"}, 2, kFlaky},
+      {kWrongWidth, {"c\"", "d"}, 4},
+      {kEnd, {}, 5}}},
 };
 
 TEST(ReaderFailureTest, PassesFailuresOnWithTheCellsReadBefore) {
@@ -426,22 +394,7 @@ TEST(ReaderFailureTest, PassesFailuresOnWithTheCellsReadBefore) {
       SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(buffer_size));
       FlakyInputFile file(c.input, c.fail_at);
       Reader reader(&file, buffer_size);
-      Row row;
-      for (size_t i = 0; i < c.steps.size(); ++i) {
-        SCOPED_TRACE("read #" + std::to_string(i + 1));
-        const Step& want = c.steps[i];
-        const ReadResult got = reader.Read(&row);
-        ASSERT_EQ(Describe(got.status), Describe(want.status));
-        if (want.status == kEnd) {
-          EXPECT_EQ(reader.line_count(), want.line);
-          continue;
-        }
-        EXPECT_EQ(Cells(row), want.cells);
-        EXPECT_EQ(got.line, want.line);
-        if (want.status == kFailure) {
-          EXPECT_EQ(got.failure.text(), kFlaky);
-        }
-      }
+      EXPECT_EQ(ReadAll(reader), c.steps);
     }
   }
 }
@@ -479,15 +432,14 @@ TEST(ReaderTest, CellsAndLinesLongerThanTheBuffer) {
     SCOPED_TRACE("chunk " + std::to_string(chunk));
     MemoryInputFile file(input, chunk);
     Reader reader(&file, /*buffer_size=*/4096);
-    Row row;
     const std::vector<Step> steps = {
         {kRow, {a, b}, 1}, {kRow, {quoted, "x"}, 2}, {kWrongWidth, {b}, 4}, {kEnd, {}, 5}};
-    for (size_t i = 0; i < steps.size(); ++i) ExpectStep(reader, row, steps[i], i);
+    EXPECT_EQ(ReadAll(reader), steps);
   }
 }
 
-// Lines are scanned in blocks, so separators, quotes and white space are
-// tried at every offset around the first block boundaries.
+// Separators, quotes and white space after a plain stretch of every length
+// up to 140 bytes, at the start of a line and after a first cell.
 TEST(ReaderTest, CellBoundariesAtEveryOffset) {
   for (size_t k = 0; k <= 140; ++k) {
     const std::string x = Filler(k, 'a');
@@ -498,7 +450,6 @@ TEST(ReaderTest, CellBoundariesAtEveryOffset) {
       SCOPED_TRACE("k " + std::to_string(k) + ", chunk " + std::to_string(chunk));
       MemoryInputFile file(input, chunk);
       Reader reader(&file);
-      Row row;
       const std::vector<Step> steps = {{kRow, {x, "y", "z"}, 1},
                                        {kRow, {x, "y", "z"}, 2},
                                        {kRow, {x, "y,", "z"}, 3},
@@ -506,7 +457,7 @@ TEST(ReaderTest, CellBoundariesAtEveryOffset) {
                                        {kWrongWidth, {"p", x, "q", "r", "s"}, 5},
                                        {kRow, {"\xC3\xA9" + x, "y", "z"}, 6},
                                        {kEnd, {}, 7}};
-      for (size_t i = 0; i < steps.size(); ++i) ExpectStep(reader, row, steps[i], i);
+      EXPECT_EQ(ReadAll(reader), steps);
     }
   }
 }
@@ -521,13 +472,12 @@ TEST(ReaderTest, RecordsStraddlingTheBufferBoundary) {
       SCOPED_TRACE("shift " + std::to_string(shift) + ", chunk " + std::to_string(chunk));
       MemoryInputFile file(head + tail + head + tail, chunk);
       Reader reader(&file, /*buffer_size=*/64);
-      Row row;
       const std::vector<Step> steps = {{kRow, {head, "y"}, 1},
                                        {kRow, {"q\"\nz", "w"}, 2},
                                        {kRow, {head, "y"}, 4},
                                        {kRow, {"q\"\nz", "w"}, 5},
                                        {kEnd, {}, 7}};
-      for (size_t i = 0; i < steps.size(); ++i) ExpectStep(reader, row, steps[i], i);
+      EXPECT_EQ(ReadAll(reader), steps);
     }
   }
 }

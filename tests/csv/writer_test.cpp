@@ -121,8 +121,8 @@ TEST(WriterTest, RecordsGivenAsCellsComeOutAsRows) {
   EXPECT_GT(pieces_file.writes(), 10);
 }
 
-// The checks for quote-forcing bytes work on words and blocks of several
-// sizes, so each byte is tried at every position of cells of many lengths.
+// The check for quote-forcing bytes looks at several bytes at once, so each
+// byte is tried at every position of cells of many lengths.
 TEST(WriterTest, QuotesForAForcingByteAtAnyPosition) {
   std::vector<size_t> lengths = {62, 63, 64, 65, 127, 128, 129, 200};
   for (size_t length = 1; length <= 40; ++length) lengths.push_back(length);

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/expect_fatal.h"
 #include "support/fake_env.h"
 
 namespace trellisk::loghelper {
 namespace {
 
-using testing::ExitCalled;
 using testing::FakeEnv;
 
 TEST(FatalLine, StampsTheTextAndEndsWithOneLineFeed) {
@@ -42,13 +42,7 @@ TEST(FatalErr, PresentErrorLogsOnceAndExitsWithStatusOne) {
   for (const bool closes : {false, true}) {
     FakeEnv env;
     env.console_closes_with_process = closes;
-    try {
-      FatalErr(env, Error::Of("EOF"));
-      FAIL() << "FatalErr returned";
-    } catch (const ExitCalled& exit) {
-      EXPECT_EQ(exit.status, 1);
-    }
-    EXPECT_EQ(env.err, "2021/03/09 14:03:05 EOF\n");
+    EXPECT_FATAL(env, FatalErr(env, Error::Of("EOF")), "EOF");
     EXPECT_EQ(env.out, closes ? "Press Enter to close this window . . ." : "") << closes;
     EXPECT_EQ(env.stdin_reads, closes ? 1 : 0) << closes;
   }
@@ -60,12 +54,7 @@ TEST(FatalErr, ReleasesTheRunLockBeforeItsPrompt) {
   FakeEnv env;
   env.console_closes_with_process = true;
   ASSERT_EQ(env.LockWorkingDirectory(), platform::WorkingDirectoryLock::kTaken);
-  try {
-    FatalErr(env, Error::Of("EOF"));
-    FAIL() << "FatalErr returned";
-  } catch (const ExitCalled& exit) {
-    EXPECT_EQ(exit.status, 1);
-  }
+  EXPECT_FATAL(env, FatalErr(env, Error::Of("EOF")), "EOF");
   EXPECT_EQ(env.stdin_reads, 1);
   EXPECT_EQ(env.stdin_reads_while_locked, 0);
   EXPECT_FALSE(env.locked);

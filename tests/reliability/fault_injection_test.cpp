@@ -29,9 +29,8 @@ constexpr char kConfig[] = R"({"questionnaireColumnMaps": {
 // One entry per mode, and a plain one behind them that a fault in an earlier
 // entry must leave alone. The long cells make the reader fill its buffer
 // more than once and the writer hand on a full buffer in mid-record.
-Files Workspace() {
-  FakeEnv env;
-  env.AddFile("", "config.json", kConfig);
+FakeEnv Workspace() {
+  FakeEnv env = FakeWorkspace(kConfig);
   env.AddFile("outgoing_questionnaire", "1 copy.csv",
               "Clinic export\nPatient ID,Name,Notes\nP1,Ann," + std::string(5000, 'n') +
                   "\nP2,Bob,\"a, b\"\n");
@@ -41,9 +40,7 @@ Files Workspace() {
               "P1,2021-01-04,F,q1,yes\nP1,2021-01-04,F,q2," +
                   std::string(5000, 'y') + "\nP2,2021-01-05,M,q1,no\n");
   env.AddFile("outgoing_questionnaire", "4 plain.txt", "Patient ID,x\nP9,1\n");
-  env.dirs.insert("outgoing");
-  env.dirs.insert("archive");
-  return env.files;
+  return env;
 }
 
 // The files, without the empty directory maps that lookups leave behind.
@@ -66,15 +63,11 @@ struct Outcome {
 };
 
 Outcome RunOnce(std::optional<FaultPlan> plan, size_t call_limit) {
-  FakeEnv base;
-  base.files = Workspace();
-  base.dirs = {"", "outgoing_questionnaire", "outgoing", "archive"};
+  FakeEnv base = Workspace();
   FaultInjectingEnv env(&base, plan, call_limit);
   Outcome outcome;
   try {
-    Run(env);
-  } catch (const ExitCalled& exit) {
-    outcome.status = exit.status;
+    outcome.status = ExitOf([&] { Run(env); }).value_or(0);
   } catch (const RunawayRun&) {
     outcome.runaway = true;
   }
@@ -104,7 +97,7 @@ struct Prediction {
 
 Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
   Prediction p;
-  p.files = NonEmpty(Workspace());
+  p.files = NonEmpty(Workspace().files);
   std::map<CallKind, int> counts;
   std::string entry;                     // the entry in hand
   std::optional<platform::Path> output;  // its output, once created

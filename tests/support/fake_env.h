@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -98,6 +99,27 @@ class FakeEnv : public platform::Env {
   platform::LocalTime Now() override { return now; }
   [[noreturn]] void Exit(int status) override { throw ExitCalled{status}; }
 };
+
+// Runs `statement` (a callable); returns the status it gave to Exit, or
+// nullopt when it returned.
+template <typename Statement>
+std::optional<int> ExitOf(Statement&& statement) {
+  try {
+    statement();
+  } catch (const ExitCalled& exit) {
+    return exit.status;
+  }
+  return std::nullopt;
+}
+
+// A working directory as a run finds it: config.json holding `config`, and
+// the three directories, empty.
+inline FakeEnv FakeWorkspace(const std::string& config) {
+  FakeEnv env;
+  env.AddFile("", "config.json", config);
+  env.dirs.insert({"outgoing_questionnaire", "outgoing", "archive"});
+  return env;
+}
 
 namespace internal {
 

@@ -10,6 +10,7 @@
 
 #include "run_driver.h"
 #include "support/console_text.h"
+#include "support/expect_fatal.h"
 #include "support/fake_env.h"
 
 namespace trellisk::testing {
@@ -20,27 +21,17 @@ using Entries = std::map<std::string, std::string>;
 // An earlier run in the same second (FakeEnv's clock stands still) left
 // b.csv's output or its archived input; a.csv and c.csv are new.
 FakeEnv SecondRunInTheSameSecond(const std::string& taken_dir, const std::string& taken_name) {
-  FakeEnv env;
-  env.AddFile("", "config.json", "{}");
+  FakeEnv env = FakeWorkspace("{}");
   env.AddFile("outgoing_questionnaire", "a.csv", "a\n");
   env.AddFile("outgoing_questionnaire", "b.csv", "the new b\n");
   env.AddFile("outgoing_questionnaire", "c.csv", "c\n");
-  env.dirs.insert("outgoing");
-  env.dirs.insert("archive");
   env.AddFile(taken_dir, taken_name, "the earlier run's file\n");
   return env;
 }
 
 TEST(SameSecond, TakenOutputNameEndsTheRunBeforeTheInputIsTouched) {
   FakeEnv env = SecondRunInTheSameSecond("outgoing", "b.csv.20210309140305.csv");
-  try {
-    trellisk::Run(env);
-    FAIL() << "the run went on";
-  } catch (const ExitCalled& exit) {
-    EXPECT_EQ(exit.status, 1);
-  }
-  EXPECT_EQ(env.err,
-            std::string(kLogStamp) + "create outgoing\\b.csv.20210309140305.csv: file exists\n");
+  EXPECT_FATAL(env, trellisk::Run(env), "create outgoing\\b.csv.20210309140305.csv: file exists");
   // a.csv, done before, stays done; b.csv and c.csv wait for the next run.
   EXPECT_EQ(env.out, SuccessLine("a.csv") + "\n");
   EXPECT_EQ(env.files["outgoing"],
@@ -71,12 +62,9 @@ constexpr char kAnotherRun[] = "another Trellisk run is converting in this worki
 // Notes the file-system calls a run makes without holding the run lock.
 class LockWatchingEnv : public FakeEnv {
  public:
-  LockWatchingEnv() {
-    AddFile("", "config.json", "{}");
+  LockWatchingEnv() : FakeEnv(FakeWorkspace("{}")) {
     AddFile("outgoing_questionnaire", "a.csv", "a\n");
     AddFile("outgoing_questionnaire", "b.csv", "b\n");
-    dirs.insert("outgoing");
-    dirs.insert("archive");
   }
 
   std::vector<std::string> unlocked_calls;  // "<operation> <path>"
@@ -132,13 +120,7 @@ TEST(RunLock, HeldByAnotherRunEndsThisRunBeforeAnythingIsListed) {
     env.lock_answer = WorkingDirectoryLock::kHeldByAnotherRun;
     env.console_closes_with_process = window_closes;
     const auto files_before = env.files;
-    try {
-      trellisk::Run(env);
-      FAIL() << "the run went on";
-    } catch (const ExitCalled& exit) {
-      EXPECT_EQ(exit.status, 1);
-    }
-    EXPECT_EQ(env.err, std::string(kLogStamp) + kAnotherRun + "\n");
+    EXPECT_FATAL(env, trellisk::Run(env), kAnotherRun);
     EXPECT_EQ(env.out, window_closes ? kPrompt : "");
     EXPECT_EQ(env.unlocked_calls, std::vector<std::string>{"open config.json"});
     EXPECT_EQ(env.locked_calls, 0);
