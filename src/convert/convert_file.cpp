@@ -32,7 +32,8 @@ char OtherSeparator(const HeaderDetection& detection) {
 
 ConvertReport ConvertFile(platform::Env& env, platform::InputFile& csvFile,
                           platform::OutputFile& outgoingFile,
-                          const std::optional<configparser::TextMap>& questionnaireColumnMaps) {
+                          const std::optional<configparser::TextMap>& questionnaireColumnMaps,
+                          ReadingsListener* listener) {
   csv::Reader reader(&csvFile);
   csv::Writer writer(&outgoingFile);
   ConvertReport report;
@@ -44,6 +45,7 @@ ConvertReport ConvertFile(platform::Env& env, platform::InputFile& csvFile,
   report.kind = KindOf(start);
 
   const HeaderDetection detection = DetectHeader(env, reader, questionnaireColumnMaps);
+  if (listener != nullptr) listener->Readings(detection.questionnaireFile ? 2 : 1);
   // A file marked both ways is pivoted.
   if (detection.questionnaireFile) {
     report.mode = Mode::kPivot;
