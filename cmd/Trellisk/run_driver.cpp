@@ -10,6 +10,7 @@
 #include "convert/convert_file.h"
 #include "loghelper/close_prompt.h"
 #include "loghelper/fatal.h"
+#include "progress_title.h"
 
 namespace trellisk {
 
@@ -40,7 +41,9 @@ platform::Path ArchivePath(std::string_view name, std::string_view timestamp) {
   return platform::Path{std::string(ArchiveDirname), std::move(file)};
 }
 
-void ConvertEntry(platform::Env& env, const std::string& file, const std::string& timestamp,
+// Converts and archives entry `index` of the `count` listed.
+void ConvertEntry(platform::Env& env, const std::string& file, size_t index, size_t count,
+                  const std::string& timestamp,
                   const std::optional<configparser::TextMap>& questionnaireColumnMaps) {
   const platform::Path fileLocation{std::string(FilesDirname), file};
   std::unique_ptr<platform::InputFile> csvFile;
@@ -49,8 +52,10 @@ void ConvertEntry(platform::Env& env, const std::string& file, const std::string
   std::unique_ptr<platform::OutputFile> outgoingFile;
   FatalErr(env, env.CreateOutput(OutputPath(file, timestamp), &outgoingFile));
 
+  const uint64_t size = 0;
+  ProgressTitle title(env, *csvFile, size, file, index, count);
   const convert::ConvertReport report =
-      convert::ConvertFile(env, *csvFile, *outgoingFile, questionnaireColumnMaps);
+      convert::ConvertFile(env, title, *outgoingFile, questionnaireColumnMaps, &title);
 
   // A failed close of the output may mean lost rows: the input must then
   // stay where it is. Closing the input cannot lose anything.
@@ -89,9 +94,10 @@ void Run(platform::Env& env) {
   }
   std::vector<std::string> dirs;
   FatalErr(env, env.ListDirectory(platform::Path{"", std::string(FilesDirname)}, &dirs));
-  for (const std::string& file : dirs) {
-    ConvertEntry(env, file, timestamp, questionnaireColumnMaps);
+  for (size_t i = 0; i < dirs.size(); ++i) {
+    ConvertEntry(env, dirs[i], i + 1, dirs.size(), timestamp, questionnaireColumnMaps);
   }
+  env.RestoreConsoleTitle();
 
   // A window left open at the prompt must not refuse the next run.
   env.UnlockWorkingDirectory();

@@ -15,7 +15,8 @@ namespace trellisk::convert {
 
 ConvertReport ConvertFile(platform::Env& env, platform::InputFile& csvFile,
                           platform::OutputFile& outgoingFile,
-                          const std::optional<configparser::TextMap>& questionnaireColumnMaps) {
+                          const std::optional<configparser::TextMap>& questionnaireColumnMaps,
+                          ReadingsListener* listener) {
   csv::Reader reader(&csvFile);
   csv::Writer writer(&outgoingFile);
   ConvertReport report;
@@ -33,6 +34,7 @@ ConvertReport ConvertFile(platform::Env& env, platform::InputFile& csvFile,
       DetectHeader(env, reader, questionnaireColumnMaps, &facts.searched);
   facts.record_id_found = detection.patientIdExists;
   facts.search_reads = detection.rowWithHeader;
+  if (listener != nullptr) listener->Readings(detection.questionnaireFile ? 2 : 1);
   // A file marked both ways is pivoted.
   if (detection.questionnaireFile) {
     facts.mode = Mode::kPivot;

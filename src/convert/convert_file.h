@@ -18,6 +18,14 @@ struct ConvertReport {
   size_t rows_wider_than_header = 0;
 };
 
+// Told how many times the conversion reads its input through, once the
+// header search has chosen the mode: twice for a questionnaire, else once.
+class ReadingsListener {
+ public:
+  virtual ~ReadingsListener() = default;
+  virtual void Readings(int n) = 0;
+};
+
 // Converts one input file into one output file: finds the header row, then
 // pivots a questionnaire answer list, folds a transaction list or copies any
 // other table. An input that begins with the UTF-8 signature EF BB BF gives
@@ -25,10 +33,12 @@ struct ConvertReport {
 // cell. Both files are left open for the caller to close. A read failure of
 // the input (other than its end), a failed rewind and a failed write or
 // flush of the output end the process through FatalErr with the failing
-// operation's own text; rows flushed before stay in the output.
+// operation's own text; rows flushed before stay in the output. `listener`,
+// if any, hears how many readings the mode makes before it makes them.
 ConvertReport ConvertFile(platform::Env& env, platform::InputFile& csvFile,
                           platform::OutputFile& outgoingFile,
-                          const std::optional<configparser::TextMap>& questionnaireColumnMaps);
+                          const std::optional<configparser::TextMap>& questionnaireColumnMaps,
+                          ReadingsListener* listener = nullptr);
 
 }  // namespace trellisk::convert
 

@@ -19,6 +19,7 @@ std::string FatalLine(const platform::LocalTime& t, std::string_view text) {
 void FatalErr(platform::Env& env, const Error& err) {
   if (!IsErr(err)) return;
   env.WriteStderr(FatalLine(env.Now(), err.text()));
+  env.RestoreConsoleTitle();
   // A window left open at the prompt below must not refuse the next run.
   env.UnlockWorkingDirectory();
   // A window that closes with the process would take the reason with it.

@@ -2,6 +2,7 @@
 #define TRELLISK_PLATFORM_ENV_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -135,6 +136,16 @@ class Env {
   // WindowClosesWithProcess, platform/console_window.h). Always false on
   // POSIX, where a terminal outlives the programs it runs.
   virtual bool ConsoleClosesWithProcess() = 0;
+  // The title of the console window the process runs in, a sign of life
+  // that no output depends on. The first ShowConsoleTitle keeps the title
+  // the window had, which RestoreConsoleTitle puts back (after no
+  // ShowConsoleTitle it does nothing). Both do nothing where there is no
+  // such title: on POSIX, where a terminal's title belongs to the shell, and
+  // without a console.
+  virtual void ShowConsoleTitle(std::string_view title) = 0;
+  virtual void RestoreConsoleTitle() = 0;
+  // Milliseconds on a clock that never goes back, for pacing the title.
+  virtual int64_t Milliseconds() = 0;
 
   virtual LocalTime Now() = 0;
 

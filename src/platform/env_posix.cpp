@@ -262,6 +262,14 @@ class PosixEnv final : public Env {
   }
 
   bool ConsoleClosesWithProcess() override { return false; }
+  void ShowConsoleTitle(std::string_view) override {}
+  void RestoreConsoleTitle() override {}
+
+  int64_t Milliseconds() override {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1000000;
+  }
 
   LocalTime Now() override {
     const std::time_t now = std::time(nullptr);

@@ -444,6 +444,26 @@ class WindowsEnv final : public Env {
     return WindowClosesWithProcess(facts);
   }
 
+  void ShowConsoleTitle(std::string_view title) override {
+    if (!title_saved_) {
+      // A longer title comes back cut short: a window title that long is
+      // not seen whole anyway.
+      wchar_t before[1024];
+      ::SetLastError(ERROR_SUCCESS);
+      const DWORD n = ::GetConsoleTitleW(before, static_cast<DWORD>(std::size(before)));
+      if (n == 0 && ::GetLastError() != ERROR_SUCCESS) return;  // no console to title
+      title_before_.assign(before, std::min<size_t>(n, std::size(before) - 1));
+      title_saved_ = true;
+    }
+    ::SetConsoleTitleW(ToWide(title).c_str());
+  }
+
+  void RestoreConsoleTitle() override {
+    if (title_saved_) ::SetConsoleTitleW(title_before_.c_str());
+  }
+
+  int64_t Milliseconds() override { return static_cast<int64_t>(::GetTickCount64()); }
+
   LocalTime Now() override {
     SYSTEMTIME t;
     ::GetLocalTime(&t);
@@ -454,6 +474,8 @@ class WindowsEnv final : public Env {
 
  private:
   HANDLE run_lock_ = nullptr;  // the working directory's mutex, owned
+  bool title_saved_ = false;   // title_before_ holds the console's title
+  std::wstring title_before_;
 };
 
 }  // namespace

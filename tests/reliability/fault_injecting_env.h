@@ -91,6 +91,9 @@ class FaultInjectingEnv : public platform::Env {
   void WriteStderr(std::string_view text) override { base_->WriteStderr(text); }
   void ReadStdinLine() override { base_->ReadStdinLine(); }
   bool ConsoleClosesWithProcess() override { return base_->ConsoleClosesWithProcess(); }
+  void ShowConsoleTitle(std::string_view title) override { base_->ShowConsoleTitle(title); }
+  void RestoreConsoleTitle() override { base_->RestoreConsoleTitle(); }
+  int64_t Milliseconds() override { return base_->Milliseconds(); }
   platform::LocalTime Now() override { return base_->Now(); }
   [[noreturn]] void Exit(int status) override {
     base_->Exit(status);

@@ -2,6 +2,7 @@
 #define TRELLISK_TESTS_SUPPORT_FAKE_ENV_H_
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,6 +37,12 @@ class FakeEnv : public platform::Env {
   int stdin_reads = 0;
   int stdin_reads_while_locked = 0;  // of those, the ones made holding the run lock
   bool console_closes_with_process = false;
+  // Every console title shown, kRestoredTitle for a restore.
+  std::vector<std::string> titles;
+  static constexpr char kRestoredTitle[] = "(restored)";
+  // The clock moves on by milliseconds_per_call at every reading.
+  int64_t milliseconds = 0;
+  int64_t milliseconds_per_call = 0;
   platform::LocalTime now{2021, 3, 9, 14, 3, 5};
   // What LockWorkingDirectory answers, and whether this env holds the lock.
   platform::WorkingDirectoryLock lock_answer = platform::WorkingDirectoryLock::kTaken;
@@ -96,6 +103,9 @@ class FakeEnv : public platform::Env {
     stdin_reads_while_locked += locked;
   }
   bool ConsoleClosesWithProcess() override { return console_closes_with_process; }
+  void ShowConsoleTitle(std::string_view title) override { titles.emplace_back(title); }
+  void RestoreConsoleTitle() override { titles.emplace_back(kRestoredTitle); }
+  int64_t Milliseconds() override { return milliseconds += milliseconds_per_call; }
   platform::LocalTime Now() override { return now; }
   [[noreturn]] void Exit(int status) override { throw ExitCalled{status}; }
 };

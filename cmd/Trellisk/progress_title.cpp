@@ -1,0 +1,54 @@
+#include "progress_title.h"
+
+#include <algorithm>
+
+namespace trellisk {
+
+std::string EntryTitle(std::string_view name, size_t index, size_t count) {
+  std::string title = "Trellisk - ";
+  title.append(name).append(" (").append(std::to_string(index)).append(" of ");
+  return title.append(std::to_string(count)).append(")");
+}
+
+std::string EntryTitle(int percent, std::string_view name, size_t index, size_t count) {
+  std::string title = "Trellisk - " + std::to_string(percent) + "% of ";
+  title.append(name).append(" (").append(std::to_string(index)).append(" of ");
+  return title.append(std::to_string(count)).append(")");
+}
+
+ProgressTitle::ProgressTitle(platform::Env& env, platform::InputFile& input, uint64_t size,
+                             std::string_view name, size_t index, size_t count)
+    : env_(env),
+      input_(input),
+      size_(size),
+      name_(name),
+      index_(index),
+      count_(count),
+      started_ms_(env.Milliseconds()) {
+  env_.ShowConsoleTitle(EntryTitle(name_, index_, count_));
+}
+
+Error ProgressTitle::Read(char* dst, size_t n, size_t* got) {
+  Error error = input_.Read(dst, n, got);
+  read_ += *got;
+  if (size_ == 0) return error;
+  const int64_t now = env_.Milliseconds();
+  if (now - started_ms_ < kMomentMs || now - shown_ms_ < kEveryMs) return error;
+  // A file that grew while it is read stops at the end of its reading.
+  const uint64_t done = uint64_t(reading_) * size_ + std::min(read_, size_);
+  const int percent = static_cast<int>(done * 100 / (uint64_t(readings_) * size_));
+  if (percent != shown_percent_) {
+    env_.ShowConsoleTitle(EntryTitle(percent, name_, index_, count_));
+    shown_percent_ = percent;
+    shown_ms_ = now;
+  }
+  return error;
+}
+
+Error ProgressTitle::Rewind() {
+  reading_ = std::min(reading_ + 1, readings_ - 1);
+  read_ = 0;
+  return input_.Rewind();
+}
+
+}  // namespace trellisk
