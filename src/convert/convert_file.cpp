@@ -39,7 +39,7 @@ ConvertReport ConvertFile(platform::Env& env, platform::InputFile& csvFile,
   // The output of an input that begins with the UTF-8 signature begins with
   // it too, ahead of the first record, which the copy writes before it reads
   // anything: so the start of the input is looked at first.
-  const std::string_view start = ReadStart(env, reader);
+  const std::string_view start = ReadFirstBytes(env, reader);
   if (start.starts_with(text::kUtf8Signature)) writer.WriteSignature();
   report.kind = KindOf(start);
 

@@ -16,9 +16,9 @@ namespace trellisk::convert {
 // flush of the output go to FatalErr with the file's own error text. A width
 // error never does: the row that came with it is used like any other.
 
-// The input's first bytes, up to four, a UTF-8 signature included (see
-// csv::Reader::ReadStart).
-std::string_view ReadStart(platform::Env& env, csv::Reader& reader);
+// The input's first bytes, a UTF-8 signature included (see
+// csv::Reader::ReadFirstBytes).
+std::string_view ReadFirstBytes(platform::Env& env, csv::Reader& reader);
 
 // Reads the next record into `*row`. Returns false at the end of input.
 bool ReadRow(platform::Env& env, csv::Reader& reader, csv::Row* row);

@@ -41,7 +41,7 @@ class Row {
   // Stores `bytes` after those stored before; returns where they start.
   size_t AppendBytes(std::string_view bytes) {
     const size_t at = stored_;
-    if (bytes.size() > bytes_.size() - stored_) Grow(&bytes_, stored_ + bytes.size());
+    if (bytes.size() > bytes_.size() - stored_) Grow(&bytes_, stored_, stored_ + bytes.size());
     if (!bytes.empty()) std::memcpy(bytes_.data() + stored_, bytes.data(), bytes.size());
     stored_ += bytes.size();
     return at;
@@ -59,10 +59,12 @@ class Row {
   // For a parser's loop: room for `n` more cells, filled from the run
   // returned; EndRuns then takes the cells up to `end`.
   Run* ReserveRuns(size_t n) {
-    if (n > runs_.size() - size_) Grow(&runs_, size_ + n);
+    if (n > run_room()) Grow(&runs_, size_, size_ + n);
     return runs_.data() + size_;
   }
   void EndRuns(const Run* end) { size_ = static_cast<size_t>(end - runs_.data()); }
+  // How many more cells fit without growing.
+  size_t run_room() const { return runs_.size() - size_; }
 
   friend bool operator==(const Row& a, const Row& b) {
     if (a.size() != b.size()) return false;
@@ -73,10 +75,18 @@ class Row {
   }
 
  private:
-  // Makes `v` at least `n` long, at least doubling it.
+  // Makes `v`, of which the first `used` elements count, at least `n`
+  // long. While a record is put together it grows by half at least; an
+  // empty one is let go first and made just `n` long, so that the largest
+  // record's room is its size and no old copy is held beside it.
   template <typename T>
-  static void Grow(std::vector<T>* v, size_t n) {
-    v->resize(std::max(n, 2 * v->size() + 16));
+  static void Grow(std::vector<T>* v, size_t used, size_t n) {
+    if (used == 0) {
+      std::vector<T>().swap(*v);
+      v->resize(n);
+    } else {
+      v->resize(std::max(n, v->size() + v->size() / 2 + 16));
+    }
   }
 
   // Kept as long as they have grown, holding stored_ bytes and size_ cells:

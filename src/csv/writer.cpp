@@ -27,11 +27,13 @@ inline uint64_t QuoteByteMarks(uint64_t word) {
   return ((word - kBelow) | (quote - kOnes) | (comma - kOnes)) & ~word & (kOnes * 0x80);
 }
 
-// Copies the `n` bytes at `src` to `dst` and returns whether they surely
-// hold no IsQuoteByte byte; most cells hold none. They go eight at a time,
-// the last eight overlapping the ones before; fewer than eight as two
-// overlapping halves of four (in a word of letters), or one by one.
-inline bool CopyIfNoQuoteByte(const char* src, size_t n, char* dst) {
+// Copies the `n` bytes at `src` to `dst` while they are plain, and returns
+// whether all of them surely hold no IsQuoteByte byte; most cells hold none.
+// They go eight at a time, the last eight overlapping the ones before;
+// fewer than eight as two overlapping halves of four (in a word of
+// letters), or one by one. On false, the bytes copied are to be written
+// again.
+inline bool CopyWhilePlain(const char* src, size_t n, char* dst) {
   uint64_t word = 0x6161616161616161u;
   if (n >= 8) {
     for (size_t i = 0; i + 8 < n; i += 8) {
@@ -67,26 +69,26 @@ inline bool StartMayNeedQuotes(std::string_view cell) {
   return !cell.empty() && (text::MayBoundWhiteSpace(cell[0]) || cell[0] == '\\');
 }
 
-// Writes `cell` at `out` by the quoting rule and returns the end; `out`
-// has room for twice the cell and two bytes.
-char* PutCellSlowly(std::string_view cell, char* out) {
+// Hands `cell` to `put` in pieces by the quoting rule: as it is, or in
+// quotes with every quote doubled.
+template <typename Put>
+void PutByQuotingRule(std::string_view cell, Put put) {
   if (!NeedsQuotes(cell)) {
-    if (!cell.empty()) std::memcpy(out, cell.data(), cell.size());
-    return out + cell.size();
+    put(cell);
+    return;
   }
-  *out++ = '"';
+  put("\"");
   for (;;) {
     const void* quote = std::memchr(cell.data(), '"', cell.size());
-    const size_t n = quote == nullptr ? cell.size() : static_cast<const char*>(quote) - cell.data();
-    if (n > 0) std::memcpy(out, cell.data(), n);
-    out += n;
     if (quote == nullptr) break;
-    *out++ = '"';
-    *out++ = '"';
-    cell.remove_prefix(n + 1);
+    // The quote goes out twice: once with the bytes before it, then alone.
+    const size_t n = static_cast<const char*>(quote) - cell.data() + 1;
+    put(cell.substr(0, n));
+    put("\"");
+    cell.remove_prefix(n);
   }
-  *out++ = '"';
-  return out;
+  put(cell);
+  put("\"");
 }
 
 }  // namespace
@@ -101,19 +103,20 @@ const Error& Writer::WriteRecord(size_t count, Cells cells) {
     // A cell that fits quoted, with its comma, goes straight in; most need
     // no quotes, and the copy made while looking at them stays.
     if (2 * cell.size() + 3 > static_cast<size_t>(buffer_ + kBufferSize - out)) {
-      // A long cell is put together apart and goes out in pieces.
-      std::string whole(2 * cell.size() + 3, '\0');
-      char* const end = PutCellSlowly(cell, whole.data());
-      *end = ',';
+      // A long cell goes out in pieces through the buffer.
       used_ = out - buffer_;
-      Append(std::string_view(whole.data(), end + 1 - whole.data()));
+      PutByQuotingRule(cell, [this](std::string_view piece) { Append(piece); });
+      Append(",");
       out = buffer_ + used_;
       continue;
     }
-    if (!StartMayNeedQuotes(cell) && CopyIfNoQuoteByte(cell.data(), cell.size(), out)) {
-      out += cell.size();
+    if (StartMayNeedQuotes(cell) || !CopyWhilePlain(cell.data(), cell.size(), out)) {
+      PutByQuotingRule(cell, [&out](std::string_view piece) {
+        if (!piece.empty()) std::memcpy(out, piece.data(), piece.size());
+        out += piece.size();
+      });
     } else {
-      out = PutCellSlowly(cell, out);
+      out += cell.size();
     }
     *out++ = ',';
   }
