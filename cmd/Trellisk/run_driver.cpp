@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,10 @@ void ConvertEntry(platform::Env& env, const std::string& file, const std::string
 
 }  // namespace
 
+void EndForLackOfMemory(platform::Env& env, std::string_view what) {
+  FatalErr(env, Error::Of(std::string(what) + ": not enough memory"));
+}
+
 void Run(platform::Env& env) {
   const std::string timestamp = FormatTimestamp(env.Now());
   const configparser::ConfigFile configFile =
@@ -90,7 +95,12 @@ void Run(platform::Env& env) {
   std::vector<std::string> dirs;
   FatalErr(env, env.ListDirectory(platform::Path{"", std::string(FilesDirname)}, &dirs));
   for (const std::string& file : dirs) {
-    ConvertEntry(env, file, timestamp, questionnaireColumnMaps);
+    try {
+      ConvertEntry(env, file, timestamp, questionnaireColumnMaps);
+    } catch (const std::bad_alloc&) {
+      // Memory grows with an entry's longest line; the entry stays where it is.
+      EndForLackOfMemory(env, "read " + platform::Path{std::string(FilesDirname), file}.Display());
+    }
   }
 
   // A window left open at the prompt must not refuse the next run.
