@@ -11,6 +11,10 @@
 namespace trellisk::csv {
 namespace {
 
+// The most runs a record asks room for at once: all a line up to this
+// length can hold.
+constexpr size_t kRunsAhead = 4096;
+
 // The first `c` in [p, end), or `end`.
 inline const char* Find(const char* p, const char* end, char c) {
   const void* at = std::memchr(p, c, end - p);
@@ -81,13 +85,16 @@ void Reader::ParseRecord(LineSource::Line line, Row* row, Error* failure) {
     const size_t at = row->stored();
     const char* p = c.p;
     for (;;) {
-      // Room for the cells ahead: a rest of n bytes holds at most n + 1.
-      // A line longer than the room the row has is cut where the room ends
-      // and more is made, so that runs grow with the cells found.
+      // Unquoted cells, each to the next comma, until a quoted one or the
+      // end (white space alone makes an empty last cell). A rest of n bytes
+      // holds at most n + 1 cells: a short rest gets room for all of them,
+      // a long one is cut where the room ends and more is made, so that a
+      // long line's runs grow with the cells found, not with its bytes.
       const size_t rest = static_cast<size_t>(c.end - p) + 1;
-      Row::Run* run = row->ReserveRuns(std::min(rest, std::max(row->run_room(), size_t{16})));
-      const size_t room = row->run_room();
-      // Cell i starts at p + i or later: one that starts before `stop` fits.
+      size_t room;
+      Row::Run* run = row->ReserveRuns(std::min(rest, kRunsAhead), &room);
+      // The i-th cell from p starts at p + i or later, so a comma before
+      // `stop` leaves room for the cell after it.
       const char* const stop = rest <= room ? c.end : p + (room - 1);
       const char* comma;
       for (;;) {

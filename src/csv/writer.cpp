@@ -69,28 +69,6 @@ inline bool StartMayNeedQuotes(std::string_view cell) {
   return !cell.empty() && (text::MayBoundWhiteSpace(cell[0]) || cell[0] == '\\');
 }
 
-// Hands `cell` to `put` in pieces by the quoting rule: as it is, or in
-// quotes with every quote doubled.
-template <typename Put>
-void PutByQuotingRule(std::string_view cell, Put put) {
-  if (!NeedsQuotes(cell)) {
-    put(cell);
-    return;
-  }
-  put("\"");
-  for (;;) {
-    const void* quote = std::memchr(cell.data(), '"', cell.size());
-    if (quote == nullptr) break;
-    // The quote goes out twice: once with the bytes before it, then alone.
-    const size_t n = static_cast<const char*>(quote) - cell.data() + 1;
-    put(cell.substr(0, n));
-    put("\"");
-    cell.remove_prefix(n);
-  }
-  put(cell);
-  put("\"");
-}
-
 }  // namespace
 
 template <typename Cells>
@@ -100,25 +78,19 @@ const Error& Writer::WriteRecord(size_t count, Cells cells) {
   char* out = buffer_ + used_;
   for (size_t i = 0; i < count; ++i) {
     const std::string_view cell = cells[i];
-    // A cell that fits quoted, with its comma, goes straight in; most need
-    // no quotes, and the copy made while looking at them stays.
-    if (2 * cell.size() + 3 > static_cast<size_t>(buffer_ + kBufferSize - out)) {
-      // A long cell goes out in pieces through the buffer.
-      used_ = out - buffer_;
-      PutByQuotingRule(cell, [this](std::string_view piece) { Append(piece); });
-      Append(",");
-      out = buffer_ + used_;
+    // A plain cell that fits with its comma goes straight in; most cells
+    // are plain, and the copy made while looking at them stays. Any other
+    // goes through Append, in pieces.
+    if (cell.size() < static_cast<size_t>(buffer_ + kBufferSize - out) &&
+        !StartMayNeedQuotes(cell) && CopyWhilePlain(cell.data(), cell.size(), out)) {
+      out += cell.size();
+      *out++ = ',';
       continue;
     }
-    if (StartMayNeedQuotes(cell) || !CopyWhilePlain(cell.data(), cell.size(), out)) {
-      PutByQuotingRule(cell, [&out](std::string_view piece) {
-        if (!piece.empty()) std::memcpy(out, piece.data(), piece.size());
-        out += piece.size();
-      });
-    } else {
-      out += cell.size();
-    }
-    *out++ = ',';
+    used_ = out - buffer_;
+    AppendByQuotingRule(cell);
+    Append(",");
+    out = buffer_ + used_;
   }
   used_ = out - buffer_;
   // The record ends with a line feed in place of its last comma.
@@ -137,6 +109,25 @@ const Error& Writer::Write(std::span<const std::string_view> cells) {
 const Error& Writer::Write(const Row& row) { return WriteRecord<const Row&>(row.size(), row); }
 
 void Writer::WriteSignature() { Append(text::kUtf8Signature); }
+
+void Writer::AppendByQuotingRule(std::string_view cell) {
+  if (!NeedsQuotes(cell)) {
+    Append(cell);
+    return;
+  }
+  Append("\"");
+  for (;;) {
+    const void* quote = std::memchr(cell.data(), '"', cell.size());
+    if (quote == nullptr) break;
+    // The quote goes out twice: once with the bytes before it, then alone.
+    const size_t n = static_cast<const char*>(quote) - cell.data() + 1;
+    Append(cell.substr(0, n));
+    Append("\"");
+    cell.remove_prefix(n);
+  }
+  Append(cell);
+  Append("\"");
+}
 
 void Writer::Append(std::string_view bytes) {
   while (!bytes.empty()) {

@@ -507,14 +507,14 @@ TEST(ReaderTest, RowGrowsWithTheRecordsCellsNotItsBytes) {
     ASSERT_EQ(reader.Read(&row).status, kRow);
     EXPECT_EQ(Cells(row), c.cells);
     EXPECT_LE(row.stored(), c.input.size());
-    EXPECT_LE(row.size() + row.run_room(), 64u);
+    EXPECT_LE(row.run_capacity(), 8192u);  // a few cells, a megabyte of bytes
   }
   MemoryInputFile file(many + "\n");
   Reader reader(&file);
   Row row;
   ASSERT_EQ(reader.Read(&row).status, kRow);
   ASSERT_EQ(row.size(), 100001u);
-  EXPECT_LE(row.size() + row.run_room(), 2 * row.size());
+  EXPECT_LE(row.run_capacity(), 2 * row.size());
 }
 
 // Lines are scanned in blocks, so separators, quotes and white space are
