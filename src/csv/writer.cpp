@@ -69,6 +69,28 @@ inline bool StartMayNeedQuotes(std::string_view cell) {
   return !cell.empty() && (text::MayBoundWhiteSpace(cell[0]) || cell[0] == '\\');
 }
 
+// Writes `cell` at `out` by the quoting rule and returns the end; `out`
+// has room for twice the cell and two bytes.
+char* PutByQuotingRule(std::string_view cell, char* out) {
+  if (!NeedsQuotes(cell)) {
+    if (!cell.empty()) std::memcpy(out, cell.data(), cell.size());
+    return out + cell.size();
+  }
+  *out++ = '"';
+  for (;;) {
+    const void* quote = std::memchr(cell.data(), '"', cell.size());
+    const size_t n = quote == nullptr ? cell.size() : static_cast<const char*>(quote) - cell.data();
+    if (n > 0) std::memcpy(out, cell.data(), n);
+    out += n;
+    if (quote == nullptr) break;
+    *out++ = '"';
+    *out++ = '"';
+    cell.remove_prefix(n + 1);
+  }
+  *out++ = '"';
+  return out;
+}
+
 }  // namespace
 
 template <typename Cells>
@@ -78,19 +100,22 @@ const Error& Writer::WriteRecord(size_t count, Cells cells) {
   char* out = buffer_ + used_;
   for (size_t i = 0; i < count; ++i) {
     const std::string_view cell = cells[i];
-    // A plain cell that fits with its comma goes straight in; most cells
-    // are plain, and the copy made while looking at them stays. Any other
-    // goes through Append, in pieces.
-    if (cell.size() < static_cast<size_t>(buffer_ + kBufferSize - out) &&
-        !StartMayNeedQuotes(cell) && CopyWhilePlain(cell.data(), cell.size(), out)) {
-      out += cell.size();
-      *out++ = ',';
+    // A cell that fits quoted, with its comma, goes straight in; most need
+    // no quotes, and the copy made while looking at them stays.
+    if (2 * cell.size() + 3 > static_cast<size_t>(buffer_ + kBufferSize - out)) {
+      // A long cell goes out through the buffer in pieces.
+      used_ = out - buffer_;
+      AppendByQuotingRule(cell);
+      Append(",");
+      out = buffer_ + used_;
       continue;
     }
-    used_ = out - buffer_;
-    AppendByQuotingRule(cell);
-    Append(",");
-    out = buffer_ + used_;
+    if (!StartMayNeedQuotes(cell) && CopyWhilePlain(cell.data(), cell.size(), out)) {
+      out += cell.size();
+    } else {
+      out = PutByQuotingRule(cell, out);
+    }
+    *out++ = ',';
   }
   used_ = out - buffer_;
   // The record ends with a line feed in place of its last comma.
@@ -111,6 +136,7 @@ const Error& Writer::Write(const Row& row) { return WriteRecord<const Row&>(row.
 void Writer::WriteSignature() { Append(text::kUtf8Signature); }
 
 void Writer::AppendByQuotingRule(std::string_view cell) {
+  // PutByQuotingRule's rule, a piece at a time.
   if (!NeedsQuotes(cell)) {
     Append(cell);
     return;
