@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,10 @@ void ConvertEntry(platform::Env& env, const std::string& file, size_t index, siz
 
 }  // namespace
 
+void EndForLackOfMemory(platform::Env& env, std::string_view what) {
+  FatalErr(env, Error::Of(std::string(what) + ": not enough memory"));
+}
+
 void Run(platform::Env& env) {
   const std::string timestamp = FormatTimestamp(env.Now());
   const configparser::ConfigFile configFile =
@@ -95,7 +100,13 @@ void Run(platform::Env& env) {
   std::vector<std::string> dirs;
   FatalErr(env, env.ListDirectory(platform::Path{"", std::string(FilesDirname)}, &dirs));
   for (size_t i = 0; i < dirs.size(); ++i) {
-    ConvertEntry(env, dirs[i], i + 1, dirs.size(), timestamp, questionnaireColumnMaps);
+    try {
+      ConvertEntry(env, dirs[i], i + 1, dirs.size(), timestamp, questionnaireColumnMaps);
+    } catch (const std::bad_alloc&) {
+      // Memory grows with an entry's longest line; the entry stays where it is.
+      EndForLackOfMemory(env,
+                         "read " + platform::Path{std::string(FilesDirname), dirs[i]}.Display());
+    }
   }
   env.RestoreConsoleTitle();
 

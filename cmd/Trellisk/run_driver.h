@@ -21,6 +21,12 @@ inline constexpr std::string_view ConfigFilename = "config.json";
 // the listing until the last entry is done.
 void Run(platform::Env& env);
 
+// Ends the run through FatalErr with "<what>: not enough memory", where
+// `what` names the operation and the file ("read outgoing_questionnaire\x.csv").
+// Run calls it when an entry's conversion runs out of memory; main for the
+// rest of the run.
+void EndForLackOfMemory(platform::Env& env, std::string_view what);
+
 }  // namespace trellisk
 
 #endif  // TRELLISK_CMD_TRELLISK_RUN_DRIVER_H_

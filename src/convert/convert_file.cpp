@@ -26,7 +26,7 @@ ConvertReport ConvertFile(platform::Env& env, platform::InputFile& csvFile,
   // it too, ahead of the first record, which the copy writes before it reads
   // anything: so the start of the input is looked at first. It is kept, as
   // the pivot's rewind ends the reader's view of it.
-  const std::string start(ReadStart(env, reader));
+  const std::string start(ReadFirstBytes(env, reader));
   if (start.starts_with(text::kUtf8Signature)) writer.WriteSignature();
   facts.start = start;
 

@@ -52,7 +52,7 @@ struct SearchedRows {
 // decided.
 struct EntryFacts {
   bool directory = false;  // a folder, which reads as an empty file
-  std::string_view start;  // the input's first bytes (csv::Reader::ReadStart)
+  std::string_view start;  // the input's first bytes (csv::Reader::ReadFirstBytes)
   Mode mode = Mode::kCopy;
   // The header search found a record_id column; and the reads it made, the
   // one that returned the header or met the end of input included (0 when

@@ -5,10 +5,9 @@
 
 namespace trellisk::convert {
 
-std::string_view ReadStart(platform::Env& env, csv::Reader& reader) {
-  std::string_view start;
-  loghelper::FatalErr(env, reader.ReadStart(&start));
-  return start;
+std::string_view ReadFirstBytes(platform::Env& env, csv::Reader& reader) {
+  loghelper::FatalErr(env, reader.ReadFirstBytes());
+  return reader.first_bytes();
 }
 
 bool ReadRow(platform::Env& env, csv::Reader& reader, csv::Row* row) {

@@ -21,8 +21,8 @@ namespace trellisk::convert {
 // them there too.
 
 // The input's first bytes, up to 64, a UTF-8 signature included (see
-// csv::Reader::ReadStart).
-std::string_view ReadStart(platform::Env& env, csv::Reader& reader);
+// csv::Reader::ReadFirstBytes).
+std::string_view ReadFirstBytes(platform::Env& env, csv::Reader& reader);
 
 // Reads the next record into `*row`. Returns false at the end of input.
 bool ReadRow(platform::Env& env, csv::Reader& reader, csv::Row* row);

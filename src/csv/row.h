@@ -1,7 +1,6 @@
 #ifndef TRELLISK_CSV_ROW_H_
 #define TRELLISK_CSV_ROW_H_
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
@@ -41,28 +40,32 @@ class Row {
   // Stores `bytes` after those stored before; returns where they start.
   size_t AppendBytes(std::string_view bytes) {
     const size_t at = stored_;
-    if (bytes.size() > bytes_.size() - stored_) Grow(&bytes_, stored_ + bytes.size());
+    if (bytes.size() > bytes_.size() - stored_) GrowBytes(stored_ + bytes.size());
     if (!bytes.empty()) std::memcpy(bytes_.data() + stored_, bytes.data(), bytes.size());
     stored_ += bytes.size();
     return at;
   }
   // Adds the stored bytes [begin, begin + size) as the last cell.
   void AddCell(size_t begin, size_t size) {
-    *ReserveRuns(1) = Run{begin, size};
-    ++size_;
+    if (size_ == runs_.size()) GrowRuns(size_ + 1);
+    runs_[size_++] = Run{begin, size};
   }
 
   struct Run {
     size_t begin;
     size_t size;
   };
-  // For a parser's loop: room for `n` more cells, filled from the run
-  // returned; EndRuns then takes the cells up to `end`.
-  Run* ReserveRuns(size_t n) {
-    if (n > runs_.size() - size_) Grow(&runs_, size_ + n);
+  // For a parser's loop: room for at least `n` more cells, filled from the
+  // run returned; `*room` is set to how many fit. EndRuns then takes the
+  // cells up to `end`.
+  Run* ReserveRuns(size_t n, size_t* room) {
+    if (n > runs_.size() - size_) GrowRuns(size_ + n);
+    *room = runs_.size() - size_;
     return runs_.data() + size_;
   }
   void EndRuns(const Run* end) { size_ = static_cast<size_t>(end - runs_.data()); }
+  // Cells the row holds room for, those it holds included.
+  size_t run_capacity() const { return runs_.size(); }
 
   friend bool operator==(const Row& a, const Row& b) {
     if (a.size() != b.size()) return false;
@@ -73,11 +76,10 @@ class Row {
   }
 
  private:
-  // Makes `v` at least `n` long, at least doubling it.
-  template <typename T>
-  static void Grow(std::vector<T>* v, size_t n) {
-    v->resize(std::max(n, 2 * v->size() + 16));
-  }
+  // Make room for `n` bytes or runs in all (row.cpp); kept out of line, so
+  // that the calls above stay small.
+  void GrowBytes(size_t n);
+  void GrowRuns(size_t n);
 
   // Kept as long as they have grown, holding stored_ bytes and size_ cells:
   // filling room costs a store, a vector's insert or push_back several.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <utility>
 
 #include "text/utf8.h"
@@ -27,11 +26,12 @@ inline uint64_t QuoteByteMarks(uint64_t word) {
   return ((word - kBelow) | (quote - kOnes) | (comma - kOnes)) & ~word & (kOnes * 0x80);
 }
 
-// Copies the `n` bytes at `src` to `dst` and returns whether they surely
-// hold no IsQuoteByte byte; most cells hold none. They go eight at a time,
-// the last eight overlapping the ones before; fewer than eight as two
-// overlapping halves of four, or one by one.
-inline bool CopyIfNoQuoteByte(const char* src, size_t n, char* dst) {
+// Copies the `n` bytes at `src` to `dst` while they are plain, and returns
+// whether all of them surely hold no IsQuoteByte byte; most cells hold none.
+// They go eight at a time, the last eight overlapping the ones before;
+// fewer than eight as two overlapping halves of four, or one by one. On
+// false, the bytes copied are to be written again.
+inline bool CopyWhilePlain(const char* src, size_t n, char* dst) {
   uint64_t word;
   if (n >= 8) {
     for (size_t i = 0; i + 8 < n; i += 8) {
@@ -69,7 +69,7 @@ inline bool StartMayNeedQuotes(std::string_view cell) {
 
 // Writes `cell` at `out` by the quoting rule and returns the end; `out`
 // has room for twice the cell and two bytes.
-char* PutCellSlowly(std::string_view cell, char* out) {
+char* PutByQuotingRule(std::string_view cell, char* out) {
   if (!NeedsQuotes(cell)) {
     if (!cell.empty()) std::memcpy(out, cell.data(), cell.size());
     return out + cell.size();
@@ -101,19 +101,17 @@ const Error& Writer::WriteRecord(size_t count, Cells cells) {
     // A cell that fits quoted, with its comma, goes straight in; most need
     // no quotes, and the copy made while looking at them stays.
     if (2 * cell.size() + 3 > static_cast<size_t>(buffer_ + kBufferSize - out)) {
-      // A long cell is put together apart and goes out in pieces.
-      std::string whole(2 * cell.size() + 3, '\0');
-      char* const end = PutCellSlowly(cell, whole.data());
-      *end = ',';
+      // A long cell goes out through the buffer in pieces.
       used_ = out - buffer_;
-      Append(std::string_view(whole.data(), end + 1 - whole.data()));
+      AppendByQuotingRule(cell);
+      Append(",");
       out = buffer_ + used_;
       continue;
     }
-    if (!StartMayNeedQuotes(cell) && CopyIfNoQuoteByte(cell.data(), cell.size(), out)) {
+    if (!StartMayNeedQuotes(cell) && CopyWhilePlain(cell.data(), cell.size(), out)) {
       out += cell.size();
     } else {
-      out = PutCellSlowly(cell, out);
+      out = PutByQuotingRule(cell, out);
     }
     *out++ = ',';
   }
@@ -134,6 +132,26 @@ const Error& Writer::Write(std::span<const std::string_view> cells) {
 const Error& Writer::Write(const Row& row) { return WriteRecord<const Row&>(row.size(), row); }
 
 void Writer::WriteSignature() { Append(text::kUtf8Signature); }
+
+void Writer::AppendByQuotingRule(std::string_view cell) {
+  // PutByQuotingRule's rule, a piece at a time.
+  if (!NeedsQuotes(cell)) {
+    Append(cell);
+    return;
+  }
+  Append("\"");
+  for (;;) {
+    const void* quote = std::memchr(cell.data(), '"', cell.size());
+    if (quote == nullptr) break;
+    // The quote goes out twice: once with the bytes before it, then alone.
+    const size_t n = static_cast<const char*>(quote) - cell.data() + 1;
+    Append(cell.substr(0, n));
+    Append("\"");
+    cell.remove_prefix(n);
+  }
+  Append(cell);
+  Append("\"");
+}
 
 void Writer::Append(std::string_view bytes) {
   while (!bytes.empty()) {

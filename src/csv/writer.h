@@ -55,6 +55,9 @@ class Writer {
   const Error& WriteRecord(size_t count, Cells cells);
   // Appends to the buffer, handing it to the file whenever it is full.
   void Append(std::string_view bytes);
+  // Appends a cell too long for the buffer by the quoting rule: as it is,
+  // or in quotes with every quote doubled.
+  void AppendByQuotingRule(std::string_view cell);
   // Hands the buffer to the file and empties it; false once the file has
   // failed.
   bool FlushBuffer();

@@ -133,8 +133,8 @@ class ReaderCaseTest : public ::testing::TestWithParam<size_t> {};
 TEST_P(ReaderCaseTest, ReadsEveryCase) {
   const size_t max_chunk = GetParam();
   for (const ReadCase& c : kReadCases) {
-    // A buffer of four bytes moves and grows on nearly every line.
-    for (size_t buffer_size : {LineSource::kBufferSize, size_t{4}}) {
+    // The smallest buffer moves and grows on nearly every line.
+    for (size_t buffer_size : {LineSource::kBufferSize, LineSource::kFirstBytesSize}) {
       SCOPED_TRACE(std::string(c.name) + " (chunk " + std::to_string(max_chunk) + ", buffer " +
                    std::to_string(buffer_size) + ")");
       MemoryInputFile file(c.input, max_chunk);
@@ -200,20 +200,19 @@ TEST_P(ReaderCaseTest, SkipsTheSignatureAtTheVeryStartOnly) {
   const size_t max_chunk = GetParam();
   for (const SignatureCase& c : kSignatureCases) {
     SCOPED_TRACE(std::string(c.name) + " (chunk " + std::to_string(max_chunk) + ")");
-    // The start shows the first bytes, up to kStartSize, whatever they are.
-    const std::string first_bytes = c.input.substr(0, LineSource::kStartSize);
+    // The first bytes, up to kFirstBytesSize, whatever they are.
+    const std::string first_bytes = c.input.substr(0, LineSource::kFirstBytesSize);
     for (const bool asked_first : {false, true}) {
       MemoryInputFile file(c.input, max_chunk);
       Reader reader(&file);
-      std::string_view start;
       if (asked_first) {
-        ASSERT_FALSE(reader.ReadStart(&start).present());
-        EXPECT_EQ(start, first_bytes) << "asked before reading";
-        EXPECT_EQ(start.starts_with(text::kUtf8Signature), c.signature);
+        ASSERT_FALSE(reader.ReadFirstBytes().present());
+        EXPECT_EQ(reader.first_bytes(), first_bytes) << "asked before reading";
+        EXPECT_EQ(reader.first_bytes().starts_with(text::kUtf8Signature), c.signature);
       }
       EXPECT_EQ(ReadAll(reader), c.steps);
-      ASSERT_FALSE(reader.ReadStart(&start).present());
-      EXPECT_EQ(start, first_bytes) << "asked after reading";
+      ASSERT_FALSE(reader.ReadFirstBytes().present());
+      EXPECT_EQ(reader.first_bytes(), first_bytes) << "asked after reading";
     }
   }
 }
@@ -279,7 +278,8 @@ TEST(ReaderTest, RewindAfterEndOfInputRereadsWithLineCountCarriedOn) {
 TEST(ReaderTest, RewindSkipsTheSignatureAgainWithLineCountCarriedOn) {
   for (size_t chunk : {SIZE_MAX, size_t{1}}) {
     SCOPED_TRACE("chunk " + std::to_string(chunk));
-    MemoryInputFile file("\xEF\xBB\xBFh1,h2\nv,w,x\n", chunk);
+    const std::string input = "\xEF\xBB\xBFh1,h2\nv,w,x\n";
+    MemoryInputFile file(input, chunk);
     Reader reader(&file);
     const std::vector<Step> first_pass = {
         {kRow, {"h1", "h2"}, 1}, {kWrongWidth, {"v", "w", "x"}, 2}, {kEnd, {}, 3}};
@@ -288,9 +288,8 @@ TEST(ReaderTest, RewindSkipsTheSignatureAgainWithLineCountCarriedOn) {
     const std::vector<Step> second_pass = {
         {kRow, {"h1", "h2"}, 4}, {kWrongWidth, {"v", "w", "x"}, 5}, {kEnd, {}, 6}};
     EXPECT_EQ(ReadAll(reader), second_pass);
-    std::string_view start;
-    ASSERT_FALSE(reader.ReadStart(&start).present());
-    EXPECT_EQ(start, "\xEF\xBB\xBFh1,h2\nv,w,x\n");
+    ASSERT_FALSE(reader.ReadFirstBytes().present());
+    EXPECT_EQ(reader.first_bytes(), "\xEF\xBB\xBFh1,h2\nv,w,x\n");
   }
 }
 
@@ -390,7 +389,7 @@ const FailureCase kFailureCases[] = {
 
 TEST(ReaderFailureTest, PassesFailuresOnWithTheCellsReadBefore) {
   for (const FailureCase& c : kFailureCases) {
-    for (size_t buffer_size : {LineSource::kBufferSize, size_t{4}}) {
+    for (size_t buffer_size : {LineSource::kBufferSize, LineSource::kFirstBytesSize}) {
       SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(buffer_size));
       FlakyInputFile file(c.input, c.fail_at);
       Reader reader(&file, buffer_size);
@@ -436,6 +435,45 @@ TEST(ReaderTest, CellsAndLinesLongerThanTheBuffer) {
         {kRow, {a, b}, 1}, {kRow, {quoted, "x"}, 2}, {kWrongWidth, {b}, 4}, {kEnd, {}, 5}};
     EXPECT_EQ(ReadAll(reader), steps);
   }
+}
+
+// The row holds each byte of a record at most once, and its runs grow
+// with the cells found, not with the bytes of the line.
+TEST(ReaderTest, RowGrowsWithTheRecordsCellsNotItsBytes) {
+  const std::string x = Filler(1 << 20, 'a');
+  std::string many;
+  for (int i = 0; i < 100000; ++i) many += "cellcell,";
+  struct Case {
+    const char* name;
+    std::string input;
+    CellList cells;
+  };
+  const Case cases[] = {
+      {"a long unquoted cell", "a," + x + ",b\n", {"a", x, "b"}},
+      {"a long quoted cell", "a,\"" + x + "\",b\n", {"a", x, "b"}},
+      {"a long quoted cell with a doubled quote",
+       "a,\"" + x + "\"\"" + x + "\",b\n",
+       {"a", x + "\"" + x, "b"}},
+      {"a long quoted cell across lines",
+       "a,\"" + x + "\n" + x + "\",b\n",
+       {"a", x + "\n" + x, "b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryInputFile file(c.input);
+    Reader reader(&file);
+    Row row;
+    ASSERT_EQ(reader.Read(&row).status, kRow);
+    EXPECT_EQ(Cells(row), c.cells);
+    EXPECT_LE(row.stored(), c.input.size());
+    EXPECT_LE(row.run_capacity(), 8192u);  // a few cells, a megabyte of bytes
+  }
+  MemoryInputFile file(many + "\n");
+  Reader reader(&file);
+  Row row;
+  ASSERT_EQ(reader.Read(&row).status, kRow);
+  ASSERT_EQ(row.size(), 100001u);
+  EXPECT_LE(row.run_capacity(), 2 * row.size());
 }
 
 // Separators, quotes and white space after a plain stretch of every length

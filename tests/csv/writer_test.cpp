@@ -63,6 +63,32 @@ TEST(WriterTest, WritesEveryCase) {
   }
 }
 
+// A cell too long for the buffer goes out in pieces, by the same rule.
+TEST(WriterTest, LongCellsFollowTheQuotingRule) {
+  const std::string x(5000, 'x');
+  struct Case {
+    const char* name;
+    std::string cell;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"plain", x, x},
+      {"a quote inside", x + "\"" + x, "\"" + x + "\"\"" + x + "\""},
+      {"quotes at both ends", "\"" + x + "\"", "\"\"\"" + x + "\"\"\""},
+      {"leading white space", " " + x, "\" " + x + "\""},
+      {"a comma at the end", x + ",", "\"" + x + ",\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryOutputFile file;
+    Writer writer(&file);
+    const std::string_view cells[] = {"a", c.cell, "b"};
+    ASSERT_FALSE(writer.Write(cells).present());
+    ASSERT_FALSE(writer.Flush().present());
+    EXPECT_EQ(file.data(), "a," + c.want + ",b\n");
+  }
+}
+
 // Written back to back without a flush, the cases start at every offset of
 // the buffer, so each one also meets a nearly full buffer.
 TEST(WriterTest, RowsAcrossTheBufferEndWriteTheSame) {

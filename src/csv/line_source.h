@@ -1,0 +1,85 @@
+#ifndef TRELLISK_CSV_LINE_SOURCE_H_
+#define TRELLISK_CSV_LINE_SOURCE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/env.h"
+#include "platform/error.h"
+
+namespace trellisk::csv {
+
+// The physical lines of one file, read through one buffer of 64 KiB that
+// grows to hold the longest line. A line is the bytes up to the next LF,
+// without that LF and a CR right before it; the input's last line may lack
+// the LF, and then loses a CR that ends it. The UTF-8 signature EF BB BF at
+// the very start of the input (read before the first line, and again after
+// Rewind) is no part of that line; anywhere else those bytes are data.
+// Used by Reader alone.
+class LineSource {
+ public:
+  static constexpr size_t kBufferSize = 64 * 1024;
+  // The most bytes first_bytes() shows: enough to tell what a file is where
+  // it is no text, a zip container by the name of its first entry included
+  // (that name starts at byte 30 and "[Content_Types].xml" is 19 bytes long).
+  static constexpr size_t kFirstBytesSize = 64;
+
+  struct Line {
+    std::string_view bytes;  // valid until the next call of Next or Rewind
+    bool has_lf = false;     // an LF ended the line
+  };
+  enum class Status {
+    kLine,     // `*line` is the next line
+    kEnd,      // no byte is left
+    kFailure,  // the file failed: `*line` holds the bytes read before it
+  };
+
+  // A `buffer_size` below kFirstBytesSize (tests make it small) shows that
+  // many bytes at most.
+  explicit LineSource(platform::InputFile* file, size_t buffer_size = kBufferSize)
+      : file_(file), buffer_(buffer_size) {}
+
+  // Reads the next line and counts the attempt, whatever its outcome. A
+  // failure of the file ends the line and is stored in `*failure`. Nothing
+  // is remembered of a failure: the call after it reads the file again.
+  Status Next(Line* line, Error* failure);
+
+  // Reads the first bytes of the input, unless they have been read since
+  // construction or Rewind: until kFirstBytesSize bytes are in or the input
+  // ends. A failure of the file is returned. Before any byte, they are read
+  // again next time (the first line then is empty and ends with the
+  // failure); after some bytes, the first bytes end there. When Next reads
+  // them itself, it passes such a failure on with the line that reaches it,
+  // as if that line's own read had met it.
+  Error ReadFirstBytes();
+  // The first bytes, up to kFirstBytesSize, a signature included, once read.
+  std::string_view first_bytes() const { return std::string_view(first_bytes_, first_bytes_size_); }
+
+  // Positions the file at its start and drops what the buffer holds, so
+  // that the next line starts at the file's first byte, after a signature.
+  // Returns the file's own error. The count carries on.
+  Error Rewind();
+
+  // Attempts to read a line so far.
+  int64_t count() const { return count_; }
+
+ private:
+  // The bytes [pos_, end_) as the line, which ends there.
+  Line TakeRest(bool has_lf);
+
+  platform::InputFile* file_;
+  int64_t count_ = 0;
+  bool at_start_ = true;  // the first bytes are still to be read
+  char first_bytes_[kFirstBytesSize] = {};
+  size_t first_bytes_size_ = 0;
+  Error first_bytes_failure_;  // met by Next's ReadFirstBytes after some bytes, not yet passed on
+  std::vector<char> buffer_;
+  size_t pos_ = 0;  // the next unread byte in buffer_
+  size_t end_ = 0;  // the end of the valid bytes in buffer_
+};
+
+}  // namespace trellisk::csv
+
+#endif  // TRELLISK_CSV_LINE_SOURCE_H_
