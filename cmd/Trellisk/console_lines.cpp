@@ -58,6 +58,12 @@ std::string ConversionNotices(std::string_view name, bool folder,
   return lines;
 }
 
+std::string ChangedNotice(std::string_view name) {
+  return EntryNotice(name,
+                     "changed while it was being converted; it stays in outgoing_questionnaire and "
+                     "the next run converts it.");
+}
+
 std::string UnknownSettingNotice(std::string_view key) {
   std::string line = "NOTICE: config.json has a setting \"";
   line.append(key).append("\" that Trellisk does not know; it is ignored.\n");

@@ -26,6 +26,10 @@ std::string ArchiveNotice(std::string_view name);
 std::string ConversionNotices(std::string_view name, bool folder,
                               const convert::ConvertReport& report);
 
+// NOTICE: "NAME" changed while it was being converted; it stays in
+// outgoing_questionnaire and the next run converts it.
+std::string ChangedNotice(std::string_view name);
+
 // NOTICE: config.json has a setting "KEY" that Trellisk does not know; it
 // is ignored.
 std::string UnknownSettingNotice(std::string_view key);
