@@ -129,9 +129,9 @@ class Env {
                              std::unique_ptr<OutputFile>* file) = 0;
   // Fails as CreateOutput would on a taken name ("create <path>: file
   // exists" on Linux) when an entry named `path` exists, a dangling link
-  // included, and succeeds when none does. A failure to look for another
-  // reason than the name's absence fails with "create <path>: ...". It
-  // only looks: a name taken after it is not seen.
+  // included, and succeeds when none does in a directory that exists. A
+  // missing directory, or a failure to look, fails with "create <path>:
+  // ...". It only looks: a name taken after it is not seen.
   virtual Error CheckNameFree(const Path& path) = 0;
   // Moves the file or directory `from` to `to` on the same volume, never
   // replacing anything: an existing `to` fails the move with the system's

@@ -237,6 +237,10 @@ class PosixEnv final : public Env {
       return PosixError("create", path.Display(), EEXIST);
     }
     if (errno != ENOENT) return PosixError("create", path.Display(), errno);
+    // ENOENT also stands for a missing directory, where no create succeeds.
+    if (::stat(path.dir.empty() ? "." : path.dir.c_str(), &st) != 0) {
+      return PosixError("create", path.Display(), errno);
+    }
     return Error();
   }
 

@@ -401,8 +401,9 @@ class WindowsEnv final : public Env {
     if (::GetFileAttributesW(native.c_str()) != INVALID_FILE_ATTRIBUTES) {
       return SystemError("create", path.Display(), ERROR_FILE_EXISTS);
     }
+    // ERROR_PATH_NOT_FOUND, a missing directory, fails as a create there would.
     const DWORD code = ::GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return Error();
+    if (code == ERROR_FILE_NOT_FOUND) return Error();
     return SystemError("create", path.Display(), code);
   }
 

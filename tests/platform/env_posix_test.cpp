@@ -153,8 +153,7 @@ TEST_F(PosixEnvTest, CheckNameFreeFindsAnyEntryOfTheName) {
       {{"dir", "out.csv"}, "create dir\\out.csv: file exists"},
       {{"dir", "sub"}, "create dir\\sub: file exists"},
       {{"dir", "dangling.csv"}, "create dir\\dangling.csv: file exists"},
-      // The create that follows names what is missing.
-      {{"nodir", "x.csv"}, ""},
+      {{"nodir", "x.csv"}, "create nodir\\x.csv: no such file or directory"},
       {{"dir", too_long}, "create dir\\" + too_long + ": file name too long"},
   };
   for (const Case& c : cases) {

@@ -83,7 +83,10 @@ class FakeEnv : public platform::Env {
                      std::unique_ptr<platform::OutputFile>* file) override;
 
   Error CheckNameFree(const platform::Path& path) override {
-    if (dirs.count(path.dir) && files[path.dir].count(path.name)) {
+    if (!dirs.count(path.dir)) {
+      return Error::Of("create " + path.Display() + ": no such file or directory");
+    }
+    if (files[path.dir].count(path.name)) {
       return Error::Of("create " + path.Display() + ": file exists");
     }
     return Error();
