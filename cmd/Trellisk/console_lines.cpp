@@ -58,6 +58,10 @@ std::string FindingNotice(std::string_view name, convert::Finding finding) {
     case Finding::kAnswersLost:
       return EntryNotice(
           name, "has no record_id column in its first 10 rows; its answers are not in its output.");
+    case Finding::kChangedWhileRead:
+      return EntryNotice(name,
+                         "changed while it was being converted; it stays in outgoing_questionnaire "
+                         "and the next run converts it.");
   }
   return "";
 }

@@ -50,18 +50,44 @@ void ConvertEntry(platform::Env& env, const std::string& file, size_t index, siz
   std::unique_ptr<platform::InputFile> csvFile;
   // A sub-directory among the entries converts as an empty table.
   FatalErr(env, env.OpenInput(fileLocation, platform::DirectoryInput::kReadsEmpty, &csvFile));
+  platform::FileFacts opened;
+  FatalErr(env, csvFile->Stat(&opened));
+  // The output is written under a name of its own until it is whole and on
+  // the disk, so that whatever reads `outgoing` never takes a part for the
+  // whole; a run that ends early leaves it there. A finished output of the
+  // same name still stops the run before anything is written.
+  const platform::Path output = OutputPath(file, timestamp);
+  const platform::Path partial{output.dir, output.name + ".partial"};
+  FatalErr(env, env.CheckNameFree(output));
   std::unique_ptr<platform::OutputFile> outgoingFile;
-  FatalErr(env, env.CreateOutput(OutputPath(file, timestamp), &outgoingFile));
+  // No more readable than the export it is made from.
+  FatalErr(env, env.CreateOutput(partial, opened.permissions, &outgoingFile));
 
-  const uint64_t size = 0;
-  ProgressTitle title(env, *csvFile, size, file, index, count);
+  ProgressTitle title(env, *csvFile, opened.size, file, index, count);
   const convert::ConvertReport report =
       convert::ConvertFile(env, title, *outgoingFile, questionnaireColumnMaps, &title);
 
-  // A failed close of the output may mean lost rows: the input must then
-  // stay where it is. Closing the input cannot lose anything.
-  FatalErr(env, outgoingFile->Close());
+  platform::FileFacts converted;
+  FatalErr(env, csvFile->Stat(&converted));
+  // Closing the input cannot lose anything.
   [[maybe_unused]] const Error ignored = csvFile->Close();
+  if (converted.size != opened.size || converted.write_time != opened.write_time) {
+    // Another program is still writing the export: the output lacks what
+    // came after the open, the export keeps every row for the next run.
+    [[maybe_unused]] const Error discarded = outgoingFile->Close();
+    FatalErr(env, env.RemoveFile(partial));
+    env.WriteStdout(SuccessLine(file));
+    env.WriteStdout(FindingNotice(file, convert::Finding::kChangedWhileRead));
+    env.WriteStdout("\n");
+    return;
+  }
+  // A failed sync or close of the output may mean lost rows: the input must
+  // then stay where it is. Only an output that is published and durable
+  // lets the input go to the archive.
+  FatalErr(env, outgoingFile->Sync());
+  FatalErr(env, outgoingFile->Close());
+  FatalErr(env, env.Rename(partial, output));
+  FatalErr(env, env.SyncDirectory(platform::Path{"", std::string(FileWritename)}));
 
   env.WriteStdout(SuccessLine(file));
   if (IsErr(env.Rename(fileLocation, ArchivePath(file, timestamp)))) {

@@ -14,8 +14,9 @@ inline constexpr std::string_view ArchiveDirname = "archive";
 inline constexpr std::string_view ConfigFilename = "config.json";
 
 // One whole run in the working directory: load config.json, convert and
-// archive every entry of the input directory, then prompt and wait for one
-// line. Returns after the prompt was answered; a fatal error ends the
+// archive every entry of the input directory (one that another program
+// writes to meanwhile stays there, without an output), then prompt and wait
+// for one line. Returns after the prompt was answered; a fatal error ends the
 // process through env.Exit(1) instead, as does finding the working
 // directory's run lock held by another run. The lock is held from before
 // the listing until the last entry is done.

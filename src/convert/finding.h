@@ -30,6 +30,10 @@ enum class Finding {
   kRowsBeforeHeaderLost,
   // ... and in a questionnaire its answers are not told apart by patient.
   kAnswersLost,
+  // Not the conversion's: the driver finds the export grown or rewritten
+  // while it was read (another program still writing it), and keeps it for
+  // the next run in place of the output. It stands alone.
+  kChangedWhileRead,
 };
 
 // The conversion that ran.

@@ -31,8 +31,20 @@ enum class DirectoryInput {
   kFailsToRead,  // the platform's own read error, as for any unreadable file
 };
 
+// What an open file is, as far as the run compares it over time and passes
+// it on to the file made from it.
+struct FileFacts {
+  uint64_t size = 0;
+  // The time of the last write, in the platform's own units: only compared.
+  // POSIX keeps it current while another program writes; a Windows file
+  // system may set it only when the writer closes its file.
+  int64_t write_time = 0;
+  // The POSIX permission bits; 0666 where the platform keeps none.
+  unsigned permissions = 0666;
+};
+
 // A file open for reading. Failures carry "<operation> <path>: <description>",
-// the operation being read, seek or close.
+// the operation being read, seek, stat or close.
 class InputFile {
  public:
   virtual ~InputFile() = default;
@@ -44,13 +56,22 @@ class InputFile {
   virtual Error Rewind() = 0;
   // Releases the file; any later call fails.
   virtual Error Close() = 0;
+  // Stores what the file is now, asked through the open file, so that a
+  // rename or a new file of its name meanwhile does not matter ("stat
+  // <path>: ..."). A file that keeps no such facts (one in memory) gives
+  // the defaults: it never looks changed.
+  virtual Error Stat(FileFacts* facts) {
+    *facts = FileFacts();
+    return Error();
+  }
   // True for a directory opened with DirectoryInput::kReadsEmpty, which
   // reads as an empty file.
   virtual bool IsDirectory() const { return false; }
 };
 
 // A file open for writing, created empty. Failures carry
-// "write <path>: <description>" or "close <path>: <description>".
+// "<operation> <path>: <description>", the operation being write, sync or
+// close.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
@@ -58,6 +79,10 @@ class OutputFile {
   // Hands all of `data` to the operating system, or fails. Nothing is kept
   // back: there is nothing to flush.
   virtual Error Write(std::string_view data) = 0;
+  // Returns once every byte written so far is on the disk itself, so that
+  // a crash or power cut after it loses none (fsync, FlushFileBuffers). A
+  // file with nothing to make durable (one in memory) succeeds at once.
+  virtual Error Sync() { return Error(); }
   virtual Error Close() = 0;
 };
 
@@ -97,7 +122,17 @@ class Env {
   // Creates `path` for writing, only when nothing of that name exists: an
   // existing file, even an empty one, fails the creation with the system's
   // own text ("create <path>: file exists" on Linux) and is left as it was.
-  virtual Error CreateOutput(const Path& path, std::unique_ptr<OutputFile>* file) = 0;
+  // POSIX gives the new file the read and write bits of `permissions`,
+  // narrowed by the umask; Windows ignores them, and the file takes the
+  // access its directory passes on.
+  virtual Error CreateOutput(const Path& path, unsigned permissions,
+                             std::unique_ptr<OutputFile>* file) = 0;
+  // Fails as CreateOutput would on a taken name ("create <path>: file
+  // exists" on Linux) when an entry named `path` exists, a dangling link
+  // included, and succeeds when none does in a directory that exists. A
+  // missing directory, or a failure to look, fails with "create <path>:
+  // ...". It only looks: a name taken after it is not seen.
+  virtual Error CheckNameFree(const Path& path) = 0;
   // Moves the file or directory `from` to `to` on the same volume, never
   // replacing anything: an existing `to` fails the move with the system's
   // own text ("rename <from> <to>: file exists" on Linux) and both stay as
@@ -106,6 +141,13 @@ class Env {
   // only when a check just before finds `to` absent; a name made between
   // that check and the move would be replaced.
   virtual Error Rename(const Path& from, const Path& to) = 0;
+  // Removes the file `path` ("remove <path>: ...").
+  virtual Error RemoveFile(const Path& path) = 0;
+  // Returns once the entries of directory `dir` (a file renamed into it) are
+  // on the disk itself ("sync <dir>: ..."). A POSIX file system that cannot
+  // sync a directory at all counts it as done. Windows has no such call for
+  // a directory: there it does nothing.
+  virtual Error SyncDirectory(const Path& dir) = 0;
 
   // Takes the run lock of the working directory, without waiting: at most
   // one process holds it at a time, so that a run started while another

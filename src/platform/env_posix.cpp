@@ -40,6 +40,15 @@ Error PosixError(std::string_view operation, std::string_view shown, int error_n
   return Error::Of(std::move(text));
 }
 
+// open(2), retried after interrupts: the descriptor, or -1 with errno set.
+int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 // Writes all of `data`, retrying after interrupts and short writes.
 int WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -79,6 +88,16 @@ int RenameNoReplace(const char* from, const char* to) {
   return 0;
 }
 
+// What fstat tells of `fd`, as the run compares it.
+Error StatDescriptor(int fd, const std::string& shown, FileFacts* facts) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return PosixError("stat", shown, errno);
+  facts->size = static_cast<uint64_t>(st.st_size);
+  facts->write_time = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  facts->permissions = st.st_mode & 07777;
+  return Error();
+}
+
 // Closes `*fd` once; a second call fails as a closed descriptor would.
 Error CloseDescriptor(int* fd, const std::string& shown) {
   const int closing = std::exchange(*fd, -1);
@@ -116,6 +135,8 @@ class PosixInputFile final : public InputFile {
 
   Error Close() override { return CloseDescriptor(&fd_, shown_); }
 
+  Error Stat(FileFacts* facts) override { return StatDescriptor(fd_, shown_, facts); }
+
   bool IsDirectory() const override { return is_directory_; }
 
  private:
@@ -133,6 +154,13 @@ class PosixOutputFile final : public OutputFile {
 
   Error Write(std::string_view data) override {
     if (const int e = WriteAll(fd_, data)) return PosixError("write", shown_, e);
+    return Error();
+  }
+
+  // The file's size is part of what must survive, so fsync rather than
+  // fdatasync.
+  Error Sync() override {
+    if (::fsync(fd_) != 0) return PosixError("sync", shown_, errno);
     return Error();
   }
 
@@ -181,13 +209,10 @@ class PosixEnv final : public Env {
 
   Error OpenInput(const Path& path, DirectoryInput directory,
                   std::unique_ptr<InputFile>* file) override {
-    int fd;
     // Non-blocking, so that a FIFO among the entries can never stall the
     // run: its open does not wait for a writer, and a read with no data
     // fails instead of waiting. Regular files and directories ignore it.
-    do {
-      fd = ::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenRetrying(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return PosixError("open", path.Display(), errno);
     // A directory not asked to read as empty fails at its first read (EISDIR).
     struct stat st;
@@ -197,13 +222,25 @@ class PosixEnv final : public Env {
     return Error();
   }
 
-  Error CreateOutput(const Path& path, std::unique_ptr<OutputFile>* file) override {
-    int fd;
-    do {
-      fd = ::open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    } while (fd < 0 && errno == EINTR);
+  Error CreateOutput(const Path& path, unsigned permissions,
+                     std::unique_ptr<OutputFile>* file) override {
+    const int fd = OpenRetrying(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                static_cast<mode_t>(permissions & 0666));
     if (fd < 0) return PosixError("create", path.Display(), errno);
     *file = std::make_unique<PosixOutputFile>(fd, path.Display());
+    return Error();
+  }
+
+  Error CheckNameFree(const Path& path) override {
+    struct stat st;
+    if (::lstat(NativePath(path).c_str(), &st) == 0) {
+      return PosixError("create", path.Display(), EEXIST);
+    }
+    if (errno != ENOENT) return PosixError("create", path.Display(), errno);
+    // ENOENT also stands for a missing directory, where no create succeeds.
+    if (::stat(path.dir.empty() ? "." : path.dir.c_str(), &st) != 0) {
+      return PosixError("create", path.Display(), errno);
+    }
     return Error();
   }
 
@@ -214,12 +251,25 @@ class PosixEnv final : public Env {
     return Error();
   }
 
+  Error RemoveFile(const Path& path) override {
+    if (::unlink(NativePath(path).c_str()) != 0) return PosixError("remove", path.Display(), errno);
+    return Error();
+  }
+
+  Error SyncDirectory(const Path& dir) override {
+    const int fd = OpenRetrying(NativePath(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return PosixError("sync", dir.Display(), errno);
+    // EINVAL: a file system that cannot sync a directory, which leaves
+    // nothing to wait for.
+    const int e = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (e != 0 && e != EINVAL) return PosixError("sync", dir.Display(), e);
+    return Error();
+  }
+
   WorkingDirectoryLock LockWorkingDirectory() override {
     if (run_lock_ >= 0) return WorkingDirectoryLock::kTaken;
-    int fd;
-    do {
-      fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenRetrying(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return WorkingDirectoryLock::kUnavailable;
     int locked;
     do {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -199,6 +200,19 @@ class WindowsInputFile final : public InputFile {
     return Error();
   }
 
+  // Permissions stay at their default: Windows keeps none of that kind.
+  Error Stat(FileFacts* facts) override {
+    *facts = FileFacts();
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!handle_.valid() || !::GetFileInformationByHandle(handle_.get(), &info)) {
+      return SystemError("stat", shown_, handle_.valid() ? ::GetLastError() : ERROR_INVALID_HANDLE);
+    }
+    facts->size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    facts->write_time = static_cast<int64_t>((uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                             info.ftLastWriteTime.dwLowDateTime);
+    return Error();
+  }
+
   bool IsDirectory() const override { return is_directory_; }
 
  private:
@@ -223,6 +237,12 @@ class WindowsOutputFile final : public OutputFile {
       if (written == 0) return SystemError("write", shown_, ERROR_WRITE_FAULT);
       data.remove_prefix(written);
     }
+    return Error();
+  }
+
+  Error Sync() override {
+    if (!handle_.valid()) return SystemError("sync", shown_, ERROR_INVALID_HANDLE);
+    if (!::FlushFileBuffers(handle_.get())) return SystemError("sync", shown_, ::GetLastError());
     return Error();
   }
 
@@ -363,7 +383,8 @@ class WindowsEnv final : public Env {
     return Error();
   }
 
-  Error CreateOutput(const Path& path, std::unique_ptr<OutputFile>* file) override {
+  Error CreateOutput(const Path& path, unsigned /*permissions*/,
+                     std::unique_ptr<OutputFile>* file) override {
     const std::wstring native = NativePath(path);
     const HANDLE handle = ::CreateFileW(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -373,6 +394,17 @@ class WindowsEnv final : public Env {
     }
     *file = std::make_unique<WindowsOutputFile>(handle, path.Display());
     return Error();
+  }
+
+  Error CheckNameFree(const Path& path) override {
+    const std::wstring native = NativePath(path);
+    if (::GetFileAttributesW(native.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      return SystemError("create", path.Display(), ERROR_FILE_EXISTS);
+    }
+    // ERROR_PATH_NOT_FOUND, a missing directory, fails as a create there would.
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND) return Error();
+    return SystemError("create", path.Display(), code);
   }
 
   Error Rename(const Path& from, const Path& to) override {
@@ -386,6 +418,17 @@ class WindowsEnv final : public Env {
     }
     return Error();
   }
+
+  Error RemoveFile(const Path& path) override {
+    const std::wstring native = NativePath(path);
+    if (!::DeleteFileW(native.c_str())) {
+      const DWORD code = ::GetLastError();
+      return SystemError("remove", path.Display(), code);
+    }
+    return Error();
+  }
+
+  Error SyncDirectory(const Path&) override { return Error(); }
 
   WorkingDirectoryLock LockWorkingDirectory() override {
     if (run_lock_ != nullptr) return WorkingDirectoryLock::kTaken;

@@ -79,10 +79,10 @@ class LockWatchingEnv : public FakeEnv {
     Note("open " + path.Display());
     return FakeEnv::OpenInput(path, directory, file);
   }
-  Error CreateOutput(const platform::Path& path,
+  Error CreateOutput(const platform::Path& path, unsigned permission_bits,
                      std::unique_ptr<platform::OutputFile>* file) override {
     Note("create " + path.Display());
-    return FakeEnv::CreateOutput(path, file);
+    return FakeEnv::CreateOutput(path, permission_bits, file);
   }
   Error Rename(const platform::Path& from, const platform::Path& to) override {
     Note("rename " + from.Display());
@@ -103,10 +103,11 @@ TEST(RunLock, HeldFromBeforeTheListingToTheLastMoveAndReleasedBeforeThePrompt) {
   LockWatchingEnv env;
   trellisk::Run(env);
   EXPECT_EQ(env.err, "");
-  // Only config.json is read before; list, then open, create and rename
+  // Only config.json is read before; list, then open, create and two
+  // renames (the output's to its finished name, the input's to the archive)
   // for each of the two entries.
   EXPECT_EQ(env.unlocked_calls, std::vector<std::string>{"open config.json"});
-  EXPECT_EQ(env.locked_calls, 7);
+  EXPECT_EQ(env.locked_calls, 9);
   EXPECT_EQ(env.stdin_reads, 1);
   EXPECT_EQ(env.stdin_reads_while_locked, 0);
   EXPECT_FALSE(env.locked);

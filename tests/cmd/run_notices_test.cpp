@@ -64,6 +64,10 @@ TEST(RunNotices, EachFindingHasItsLine) {
       {Finding::kAnswersLost,
        Notice("a.csv",
               "has no record_id column in its first 10 rows; its answers are not in its output.")},
+      {Finding::kChangedWhileRead,
+       Notice("a.csv",
+              "changed while it was being converted; it stays in outgoing_questionnaire and the "
+              "next run converts it.")},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FindingNotice("a.csv", c.finding), c.line) << static_cast<int>(c.finding);

@@ -199,7 +199,8 @@ struct ReportCase {
 std::string Describe(const ConvertReport& r) {
   static const char* const kFindings[] = {
       "none",   "folder",     "workbook", "old binary workbook", "zip archive",
-      "utf-16", "semicolons", "tabs",     "rows before header",  "answers"};
+      "utf-16", "semicolons", "tabs",     "rows before header",  "answers",
+      "changed"};
   std::string text = kFindings[static_cast<int>(r.finding)];
   if (r.rows_wider_than_header != 0) text += " wider:" + std::to_string(r.rows_wider_than_header);
   return text;

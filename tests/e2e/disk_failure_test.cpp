@@ -105,7 +105,8 @@ bool MakeReadOnly(const Workspace& ws, const std::string& dir, Mount* mount) {
 
 // A write beyond a size limit or onto a full file system fails: the run ends
 // with the write's own error, the input in hand stays, its output keeps the
-// bytes written, and an entry converted before it stays converted.
+// bytes written under its .partial name, and an entry converted before it
+// stays converted.
 struct FullDiskCase {
   const char* name;
   bool small_file_system;  // a 16 KiB tmpfs as outgoing, else a file-size limit
@@ -139,7 +140,7 @@ TEST_P(FullDisk, EndsTheRunAndKeepsTheInput) {
   const RunOutcome run = RunTrellisk(ws, options);
 
   const std::string output = OneFileStartingWith(ws, "outgoing", "big.csv.");
-  ASSERT_NE(output, "");
+  ASSERT_TRUE(output.ends_with(".csv.partial")) << output;
   ExpectFatal(run, "write outgoing\\" + output,
               c.small_file_system ? "no space left on device" : "file too large");
   // The bytes that reached the disk are the output's start.
@@ -203,6 +204,7 @@ TEST(Disk, ReadFailureEndsTheRunAndKeepsTheInput) {
   // The output was created before the first read and holds nothing.
   const std::vector<std::string> outputs = ws.List("outgoing");
   ASSERT_EQ(outputs.size(), 1u);
+  EXPECT_TRUE(outputs[0].ends_with(".csv.partial")) << outputs[0];
   EXPECT_EQ(ws.Read("outgoing/" + outputs[0]), "");
 }
 
@@ -217,7 +219,8 @@ TEST(Disk, ReadOnlyOutputDirectoryEndsTheRunWithTheCreateError) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.status, 1);
   const std::string text = FatalText(run.err);
-  EXPECT_TRUE(std::regex_match(text, std::regex(R"(create outgoing\\in\.csv\.\d{14}\.csv: .+)")))
+  EXPECT_TRUE(
+      std::regex_match(text, std::regex(R"(create outgoing\\in\.csv\.\d{14}\.csv\.partial: .+)")))
       << text;
   if (!UnderWine()) {
     const std::string description = text.substr(text.find(": ") + 2);

@@ -81,7 +81,7 @@ TEST_F(PosixEnvTest, BackslashInANameIsPartOfOneFileName) {
   // Neither "a\b" nor "..\up" may reach another directory.
   for (const std::string name : {"a\\b.csv", "..\\up.csv"}) {
     std::unique_ptr<OutputFile> out;
-    ASSERT_FALSE(env_.CreateOutput(Path{"dir", name}, &out).present()) << name;
+    ASSERT_FALSE(env_.CreateOutput(Path{"dir", name}, 0666, &out).present()) << name;
     ASSERT_FALSE(out->Write("bytes").present());
     ASSERT_FALSE(out->Close().present());
     EXPECT_EQ(Get("dir/" + name), "bytes") << name;
@@ -128,14 +128,110 @@ TEST_F(PosixEnvTest, CreateRefusesAnyExistingName) {
   // A link is not followed to a file that does not exist yet.
   fs::create_symlink(root_ + "/elsewhere.csv", "dir/link.csv");
   std::unique_ptr<OutputFile> out;
-  EXPECT_EQ(env_.CreateOutput(Path{"dir", "out.csv"}, &out).text(),
+  EXPECT_EQ(env_.CreateOutput(Path{"dir", "out.csv"}, 0666, &out).text(),
             "create dir\\out.csv: file exists");
-  EXPECT_EQ(env_.CreateOutput(Path{"dir", "sub"}, &out).text(), "create dir\\sub: file exists");
-  EXPECT_EQ(env_.CreateOutput(Path{"dir", "link.csv"}, &out).text(),
+  EXPECT_EQ(env_.CreateOutput(Path{"dir", "sub"}, 0666, &out).text(),
+            "create dir\\sub: file exists");
+  EXPECT_EQ(env_.CreateOutput(Path{"dir", "link.csv"}, 0666, &out).text(),
             "create dir\\link.csv: file exists");
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(Get("dir/out.csv"), "an earlier run's output");
   EXPECT_FALSE(fs::exists(root_ + "/elsewhere.csv"));
+}
+
+TEST_F(PosixEnvTest, CheckNameFreeFindsAnyEntryOfTheName) {
+  Put("dir/out.csv", "an earlier run's output");
+  fs::create_directory("dir/sub");
+  fs::create_symlink(root_ + "/elsewhere.csv", "dir/dangling.csv");
+  const std::string too_long(300, 'n');
+  struct Case {
+    Path path;
+    std::string text;  // "" for a free name
+  };
+  const Case cases[] = {
+      {{"dir", "new.csv"}, ""},
+      {{"dir", "out.csv"}, "create dir\\out.csv: file exists"},
+      {{"dir", "sub"}, "create dir\\sub: file exists"},
+      {{"dir", "dangling.csv"}, "create dir\\dangling.csv: file exists"},
+      {{"nodir", "x.csv"}, "create nodir\\x.csv: no such file or directory"},
+      {{"dir", too_long}, "create dir\\" + too_long + ": file name too long"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(env_.CheckNameFree(c.path).text(), c.text) << c.path.name;
+  }
+  EXPECT_EQ(Get("dir/out.csv"), "an earlier run's output");
+}
+
+TEST_F(PosixEnvTest, OutputTakesTheReadAndWriteBitsItIsGivenNarrowedByTheUmask) {
+  struct Case {
+    unsigned given;
+    mode_t umask;
+    unsigned mode;
+  };
+  const Case cases[] = {
+      {0600, 022, 0600}, {0640, 022, 0640}, {0666, 022, 0644},
+      {0666, 077, 0600}, {0777, 000, 0666}, {04755, 000, 0644},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "out" + std::to_string(n++);
+    const mode_t before = ::umask(c.umask);
+    std::unique_ptr<OutputFile> out;
+    const Error created = env_.CreateOutput(Path{"dir", name}, c.given, &out);
+    ::umask(before);
+    ASSERT_FALSE(created.present()) << created.text();
+    // Writable through the new file even where its bits say read-only.
+    EXPECT_FALSE(out->Write("x").present());
+    EXPECT_FALSE(out->Close().present());
+    EXPECT_EQ(static_cast<unsigned>(fs::status("dir/" + name).permissions()), c.mode)
+        << std::oct << c.given << " under umask " << c.umask;
+  }
+}
+
+TEST_F(PosixEnvTest, StatTellsWhatTheOpenFileIsNow) {
+  Put("dir/in.csv", "a,b\n");
+  fs::permissions("dir/in.csv", fs::perms::owner_read | fs::perms::owner_write);
+  std::unique_ptr<InputFile> in;
+  ASSERT_FALSE(env_.OpenInput(Path{"dir", "in.csv"}, DirectoryInput::kFailsToRead, &in).present());
+  FileFacts opened;
+  ASSERT_FALSE(in->Stat(&opened).present());
+  EXPECT_EQ(opened.size, 4u);
+  EXPECT_EQ(opened.permissions, 0600u);
+
+  // Another program appends a row: the size moves on.
+  std::ofstream("dir/in.csv", std::ios::binary | std::ios::app) << "1,2\n";
+  FileFacts appended;
+  ASSERT_FALSE(in->Stat(&appended).present());
+  EXPECT_EQ(appended.size, 8u);
+
+  // It rewrites a byte in place: only the write time tells.
+  const int writer = ::open("dir/in.csv", O_WRONLY);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::pwrite(writer, "A", 1, 0), 1);
+  const timespec later[2] = {{0, UTIME_OMIT}, {appended.write_time / 1000000000 + 5, 0}};
+  ASSERT_EQ(::futimens(writer, later), 0);
+  ::close(writer);
+  FileFacts rewritten;
+  ASSERT_FALSE(in->Stat(&rewritten).present());
+  EXPECT_EQ(rewritten.size, 8u);
+  EXPECT_NE(rewritten.write_time, appended.write_time);
+
+  // A new file under its name is not the open one.
+  fs::rename("dir/in.csv", "dir/moved.csv");
+  Put("dir/in.csv", "another file altogether\n");
+  FileFacts moved;
+  ASSERT_FALSE(in->Stat(&moved).present());
+  EXPECT_EQ(moved.size, 8u);
+  EXPECT_EQ(moved.write_time, rewritten.write_time);
+  EXPECT_FALSE(in->Close().present());
+}
+
+TEST_F(PosixEnvTest, RemoveFileRemovesOnlyWhatIsThere) {
+  Put("dir/out.csv.partial", "half");
+  EXPECT_EQ(env_.RemoveFile(Path{"dir", "out.csv.partial"}).text(), "");
+  EXPECT_FALSE(fs::exists("dir/out.csv.partial"));
+  EXPECT_EQ(env_.RemoveFile(Path{"dir", "out.csv.partial"}).text(),
+            "remove dir\\out.csv.partial: no such file or directory");
 }
 
 // A system call to refuse, and the errno it then fails with.
@@ -266,6 +362,38 @@ TEST_F(PosixEnvTest, RenameMovesFilesAndDirectoriesButNeverReplaces) {
   }
 }
 
+// A failed sync names what it synced; a directory that cannot be synced at
+// all (EINVAL) counts as synced.
+TEST_F(PosixEnvTest, SyncMakesOutputsAndDirectoriesDurableOrSaysWhyNot) {
+  struct Case {
+    const char* name;
+    std::vector<Refusal> refused;
+    std::string texts;  // the output's sync, then the directory's
+  };
+  const Case cases[] = {
+      {"a disk that syncs", {}, "\n\n"},
+      {"a disk that fails",
+       {{SYS_fsync, EIO}},
+       "sync dir\\out.csv: input/output error\nsync dir: input/output error\n"},
+      {"a file system that cannot sync a directory",
+       {{SYS_fsync, EINVAL}},
+       "sync dir\\out.csv: invalid argument\n\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove("dir/out.csv");
+    const std::string texts = InChildRefusing(c.refused, [] {
+      Env& env = *Env::Default();
+      std::unique_ptr<OutputFile> out;
+      if (env.CreateOutput(Path{"dir", "out.csv"}, 0666, &out).present()) return std::string("?");
+      if (out->Write("rows\n").present()) return std::string("?");
+      return out->Sync().text() + "\n" + env.SyncDirectory(Path{"", "dir"}).text() + "\n";
+    });
+    EXPECT_EQ(texts, c.texts) << c.name;
+    EXPECT_EQ(Get("dir/out.csv"), "rows\n") << c.name;
+  }
+  EXPECT_EQ(env_.SyncDirectory(Path{"", "nodir"}).text(), "sync nodir: no such file or directory");
+}
+
 // Another open of the working directory stands for another run: flock
 // locks of two open files exclude each other, also in one process.
 class OtherRun {
@@ -325,7 +453,7 @@ TEST_F(PosixEnvTest, FailuresNameOperationAndPathAsShown) {
   std::vector<std::string> names;
   EXPECT_EQ(env_.OpenInput(Path{"dir", "missing.csv"}, DirectoryInput::kReadsEmpty, &in).text(),
             "open dir\\missing.csv: no such file or directory");
-  EXPECT_EQ(env_.CreateOutput(Path{"nodir", "x.csv"}, &out).text(),
+  EXPECT_EQ(env_.CreateOutput(Path{"nodir", "x.csv"}, 0666, &out).text(),
             "create nodir\\x.csv: no such file or directory");
   EXPECT_EQ(env_.ListDirectory(Path{"", "nodir"}, &names).text(),
             "open nodir: no such file or directory");
@@ -335,7 +463,7 @@ TEST_F(PosixEnvTest, FailuresNameOperationAndPathAsShown) {
 
 TEST_F(PosixEnvTest, WriteFailureNamesTheOutput) {
   std::unique_ptr<OutputFile> out;
-  ASSERT_FALSE(env_.CreateOutput(Path{"dir", "out.csv"}, &out).present());
+  ASSERT_FALSE(env_.CreateOutput(Path{"dir", "out.csv"}, 0666, &out).present());
   // A file-size limit of 0 fails every write as a full disk would (the
   // environment keeps SIGXFSZ from ending the process).
   rlimit limit;

@@ -9,11 +9,16 @@ namespace {
 std::string_view Description(CallKind kind) {
   switch (kind) {
     case CallKind::kList:
+    case CallKind::kStat:
     case CallKind::kRead:
+    case CallKind::kSync:
     case CallKind::kClose:
+    case CallKind::kSyncDir:
       return "input/output error";
     case CallKind::kOpen:
+    case CallKind::kCheck:
     case CallKind::kRename:
+    case CallKind::kRemove:
       return "permission denied";
     case CallKind::kCreate:
     case CallKind::kWrite:
@@ -22,6 +27,18 @@ std::string_view Description(CallKind kind) {
       return "invalid argument";
   }
   return "unknown error";
+}
+
+// The operation as the platform's error text names it.
+std::string_view Operation(CallKind kind) {
+  switch (kind) {
+    case CallKind::kCheck:
+      return "create";
+    case CallKind::kSyncDir:
+      return "sync";
+    default:
+      return KindName(kind);
+  }
 }
 
 class FaultInput : public platform::InputFile {
@@ -40,6 +57,11 @@ class FaultInput : public platform::InputFile {
     if (call.failed) return Error::Of(FaultInjectingEnv::FaultText(call));
     return base_->Rewind();
   }
+  Error Stat(platform::FileFacts* facts) override {
+    const Call& call = env_->Enter(Call::Of(CallKind::kStat, path_));
+    if (call.failed) return Error::Of(FaultInjectingEnv::FaultText(call));
+    return base_->Stat(facts);
+  }
   Error Close() override {
     const Call& call = env_->Enter(Call::Of(CallKind::kClose, path_));
     // The file is released even when the close reports a failure.
@@ -47,6 +69,7 @@ class FaultInput : public platform::InputFile {
     if (call.failed) return Error::Of(FaultInjectingEnv::FaultText(call));
     return closed;
   }
+  bool IsDirectory() const override { return base_->IsDirectory(); }
 
  private:
   FaultInjectingEnv* env_;
@@ -61,7 +84,7 @@ class FaultOutput : public platform::OutputFile {
       : env_(env), base_(std::move(base)), path_(std::move(path)) {}
 
   Error Write(std::string_view data) override {
-    Call& call = env_->Enter(Call::Of(CallKind::kWrite, path_, {}, data.size()));
+    Call& call = env_->Enter(Call::Of(CallKind::kWrite, path_, {}, data));
     if (call.failed) {
       call.passed = data.size() / 2;
       // The half that fits reaches the file; its own outcome does not matter.
@@ -70,6 +93,11 @@ class FaultOutput : public platform::OutputFile {
     }
     call.passed = data.size();
     return base_->Write(data);
+  }
+  Error Sync() override {
+    const Call& call = env_->Enter(Call::Of(CallKind::kSync, path_));
+    if (call.failed) return Error::Of(FaultInjectingEnv::FaultText(call));
+    return base_->Sync();
   }
   Error Close() override {
     const Call& call = env_->Enter(Call::Of(CallKind::kClose, path_));
@@ -92,6 +120,10 @@ std::string_view KindName(CallKind kind) {
       return "list";
     case CallKind::kOpen:
       return "open";
+    case CallKind::kStat:
+      return "stat";
+    case CallKind::kCheck:
+      return "check";
     case CallKind::kCreate:
       return "create";
     case CallKind::kRead:
@@ -100,16 +132,22 @@ std::string_view KindName(CallKind kind) {
       return "seek";
     case CallKind::kWrite:
       return "write";
+    case CallKind::kSync:
+      return "sync";
     case CallKind::kClose:
       return "close";
     case CallKind::kRename:
       return "rename";
+    case CallKind::kRemove:
+      return "remove";
+    case CallKind::kSyncDir:
+      return "sync-dir";
   }
   return "?";
 }
 
 std::string FaultInjectingEnv::FaultText(const Call& call) {
-  std::string text(KindName(call.kind));
+  std::string text(Operation(call.kind));
   text.append(1, ' ').append(call.path.Display());
   if (call.kind == CallKind::kRename) text.append(1, ' ').append(call.to.Display());
   text.append(": ").append(Description(call.kind));
@@ -146,20 +184,38 @@ Error FaultInjectingEnv::OpenInput(const platform::Path& path, platform::Directo
   return error;
 }
 
-Error FaultInjectingEnv::CreateOutput(const platform::Path& path,
+Error FaultInjectingEnv::CreateOutput(const platform::Path& path, unsigned permissions,
                                       std::unique_ptr<platform::OutputFile>* file) {
   const Call& call = Enter(Call::Of(CallKind::kCreate, path));
   if (call.failed) return Error::Of(FaultText(call));
   std::unique_ptr<platform::OutputFile> created;
-  Error error = base_->CreateOutput(path, &created);
+  Error error = base_->CreateOutput(path, permissions, &created);
   if (!error.present()) *file = std::make_unique<FaultOutput>(this, std::move(created), path);
   return error;
+}
+
+Error FaultInjectingEnv::CheckNameFree(const platform::Path& path) {
+  const Call& call = Enter(Call::Of(CallKind::kCheck, path));
+  if (call.failed) return Error::Of(FaultText(call));
+  return base_->CheckNameFree(path);
 }
 
 Error FaultInjectingEnv::Rename(const platform::Path& from, const platform::Path& to) {
   const Call& call = Enter(Call::Of(CallKind::kRename, from, to));
   if (call.failed) return Error::Of(FaultText(call));
   return base_->Rename(from, to);
+}
+
+Error FaultInjectingEnv::RemoveFile(const platform::Path& path) {
+  const Call& call = Enter(Call::Of(CallKind::kRemove, path));
+  if (call.failed) return Error::Of(FaultText(call));
+  return base_->RemoveFile(path);
+}
+
+Error FaultInjectingEnv::SyncDirectory(const platform::Path& dir) {
+  const Call& call = Enter(Call::Of(CallKind::kSyncDir, dir));
+  if (call.failed) return Error::Of(FaultText(call));
+  return base_->SyncDirectory(dir);
 }
 
 }  // namespace trellisk::testing

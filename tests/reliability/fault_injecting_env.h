@@ -19,15 +19,34 @@ namespace trellisk::testing {
 // The kinds of file-system call a fault can hit. A write is every hand-over
 // of bytes to an output (OutputFile::Write), which the writer makes at the
 // end of every record. Close covers inputs and outputs alike; open
-// covers config.json and the inputs; create the outputs.
-enum class CallKind { kList, kOpen, kCreate, kRead, kSeek, kWrite, kClose, kRename };
-
-inline constexpr CallKind kAllCallKinds[] = {
-    CallKind::kList, CallKind::kOpen,  CallKind::kCreate, CallKind::kRead,
-    CallKind::kSeek, CallKind::kWrite, CallKind::kClose,  CallKind::kRename,
+// covers config.json and the inputs; stat the inputs (InputFile::Stat);
+// check a name's absence (Env::CheckNameFree); create the outputs; sync an
+// output's bytes (OutputFile::Sync); rename the move of an output to its
+// finished name and of an input to the archive; remove the removal of an
+// output; sync-dir the sync of a directory.
+enum class CallKind {
+  kList,
+  kOpen,
+  kStat,
+  kCheck,
+  kCreate,
+  kRead,
+  kSeek,
+  kWrite,
+  kSync,
+  kClose,
+  kRename,
+  kRemove,
+  kSyncDir,
 };
 
-// "list", "open", ..., as a test names the kind.
+inline constexpr CallKind kAllCallKinds[] = {
+    CallKind::kList,   CallKind::kOpen,   CallKind::kStat,    CallKind::kCheck, CallKind::kCreate,
+    CallKind::kRead,   CallKind::kSeek,   CallKind::kWrite,   CallKind::kSync,  CallKind::kClose,
+    CallKind::kRename, CallKind::kRemove, CallKind::kSyncDir,
+};
+
+// "list", "open", ..., "sync-dir", as a test names the kind.
 std::string_view KindName(CallKind kind);
 
 // One file-system call as the wrapper saw it.
@@ -35,16 +54,17 @@ struct Call {
   CallKind kind = CallKind::kList;
   platform::Path path;  // the directory or file; a rename's source
   platform::Path to;    // a rename's target
-  size_t bytes = 0;     // the bytes a write was given
+  std::string data;     // the bytes a write was given
   size_t passed = 0;    // of those, the bytes that reached the file
   bool failed = false;  // the wrapper failed this call
 
-  static Call Of(CallKind kind, platform::Path path, platform::Path to = {}, size_t bytes = 0) {
+  static Call Of(CallKind kind, platform::Path path, platform::Path to = {},
+                 std::string_view data = {}) {
     Call call;
     call.kind = kind;
     call.path = std::move(path);
     call.to = std::move(to);
-    call.bytes = bytes;
+    call.data = data;
     return call;
   }
 };
@@ -79,9 +99,12 @@ class FaultInjectingEnv : public platform::Env {
   Error ListDirectory(const platform::Path& dir, std::vector<std::string>* names) override;
   Error OpenInput(const platform::Path& path, platform::DirectoryInput directory,
                   std::unique_ptr<platform::InputFile>* file) override;
-  Error CreateOutput(const platform::Path& path,
+  Error CreateOutput(const platform::Path& path, unsigned permissions,
                      std::unique_ptr<platform::OutputFile>* file) override;
+  Error CheckNameFree(const platform::Path& path) override;
   Error Rename(const platform::Path& from, const platform::Path& to) override;
+  Error RemoveFile(const platform::Path& path) override;
+  Error SyncDirectory(const platform::Path& dir) override;
 
   platform::WorkingDirectoryLock LockWorkingDirectory() override {
     return base_->LockWorkingDirectory();

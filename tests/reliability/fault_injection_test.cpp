@@ -1,8 +1,9 @@
 // Fails every file-system call of a whole run in turn, and checks that each
 // run still ends as promised: one log line naming the failed operation and
-// status 1 (or, for a failed move, the notice and status 0), inputs handled
-// before converted and archived, the input in hand left where it is, its
-// output holding exactly the bytes that reached it, and nothing else touched.
+// status 1 (or, for a failed move to the archive, the notice and status 0),
+// inputs handled before converted and archived, the input in hand left where
+// it is, its output holding exactly the bytes that reached it (under its
+// .partial name until it was published), and nothing else touched.
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,16 @@ constexpr char kConfig[] = R"({"questionnaireColumnMaps": {
   "patient id": "record_id", "visit": "visit_date", "sex": "patient_sex",
   "question": "question_name", "answer": "option", "codes": "transaction_codes"}})";
 
-// One entry per mode, and a plain one behind them that a fault in an earlier
-// entry must leave alone. The long cells make the reader fill its buffer
-// more than once and the writer hand on a full buffer in mid-record.
+// Written to by another program while the run reads it: converted, its
+// output then removed, it stays for the next run.
+constexpr char kLive[] = "5 live.csv";
+constexpr char kLiveBefore[] = "record_id\nP1\n";
+constexpr char kLiveAfter[] = "record_id\nP1\nP2\n";
+
+// One entry per mode, a plain one behind them that a fault in an earlier
+// entry must leave alone, and one still being written. The long cells make
+// the reader fill its buffer more than once and the writer hand on a full
+// buffer in mid-record.
 FakeEnv Workspace() {
   FakeEnv env = FakeWorkspace(kConfig);
   env.AddFile("outgoing_questionnaire", "1 copy.csv",
@@ -40,6 +48,7 @@ FakeEnv Workspace() {
               "P1,2021-01-04,F,q1,yes\nP1,2021-01-04,F,q2," +
                   std::string(5000, 'y') + "\nP2,2021-01-05,M,q1,no\n");
   env.AddFile("outgoing_questionnaire", "4 plain.txt", "Patient ID,x\nP9,1\n");
+  env.AddFile("outgoing_questionnaire", kLive, kLiveBefore);
   return env;
 }
 
@@ -64,6 +73,7 @@ struct Outcome {
 
 Outcome RunOnce(std::optional<FaultPlan> plan, size_t call_limit) {
   FakeEnv base = Workspace();
+  base.written_while_read[platform::Path{"outgoing_questionnaire", kLive}.Display()] = kLiveAfter;
   FaultInjectingEnv env(&base, plan, call_limit);
   Outcome outcome;
   try {
@@ -84,9 +94,10 @@ bool Fails(const FaultPlan& plan, CallKind kind, int n) {
 }
 
 // What a run with `plan` must leave behind, worked out from the fault-free
-// run's calls: a failed move prints the notice and keeps the input; a failed
-// close of an input loses nothing and is let pass; any other failure ends the
-// run at once, keeping the bytes that reached the output in hand.
+// run's calls: a failed move to the archive prints the notice and keeps the
+// input; a failed close of an input, or of an output that is then removed,
+// loses nothing and is let pass; any other failure ends the run at once,
+// keeping the bytes that reached the output in hand.
 struct Prediction {
   int status = 0;
   std::string out;
@@ -100,28 +111,49 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
   p.files = NonEmpty(Workspace().files);
   std::map<CallKind, int> counts;
   std::string entry;                     // the entry in hand
-  std::optional<platform::Path> output;  // its output, once created
-  size_t written = 0;                    // bytes that reached that output
+  std::optional<platform::Path> output;  // where its output is now, once created
   for (size_t i = 0; i < clean.calls.size(); ++i) {
     const Call& call = clean.calls[i];
     const bool fails = Fails(plan, call.kind, ++counts[call.kind]);
+    const bool input = call.path.dir == FilesDirname;
+    bool let_pass = false;
     switch (call.kind) {
       case CallKind::kOpen:
-        if (call.path.dir == FilesDirname) {
+        if (input) {
           entry = call.path.name;
           output.reset();
-          written = 0;
         }
         break;
+      case CallKind::kRead:
+        // The writer's text reaches the file at the run's first read.
+        if (input && entry == kLive && !fails)
+          p.files[std::string(FilesDirname)][entry] = kLiveAfter;
+        break;
       case CallKind::kCreate:
-        if (!fails) output = call.path;
+        if (!fails) {
+          output = call.path;
+          p.files[output->dir][output->name] = "";
+        }
         break;
       case CallKind::kWrite:
-        written += fails ? call.bytes / 2 : call.bytes;
+        p.files[output->dir][output->name] +=
+            fails ? call.data.substr(0, call.data.size() / 2) : call.data;
+        break;
+      case CallKind::kClose:
+        let_pass =
+            input || (i + 1 < clean.calls.size() && clean.calls[i + 1].kind == CallKind::kRemove);
         break;
       case CallKind::kRename:
+        if (!input) {  // the output's move to its finished name
+          if (!fails) {
+            auto& outputs = p.files[output->dir];
+            outputs[call.to.name] = outputs.at(output->name);
+            outputs.erase(output->name);
+            output = call.to;
+          }
+          break;
+        }
         // The entry is done: its output is whole and its success line out.
-        p.files[output->dir][output->name] = clean.files.at(output->dir).at(output->name);
         p.out += SuccessLine(entry);
         if (fails) {
           p.out += NoticeLine(entry);
@@ -132,15 +164,16 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
         }
         p.out += "\n";
         continue;
+      case CallKind::kRemove:
+        if (!fails) {
+          p.files[output->dir].erase(output->name);
+          p.out += SuccessLine(entry) + ChangedLine(entry) + "\n";
+        }
+        break;
       default:
         break;
     }
-    const bool input_close = call.kind == CallKind::kClose && call.path.dir == FilesDirname;
-    if (fails && !input_close) {
-      if (output) {
-        p.files[output->dir][output->name] =
-            clean.files.at(output->dir).at(output->name).substr(0, written);
-      }
+    if (fails && !let_pass) {
       p.status = 1;
       p.err = kLogStamp + FaultInjectingEnv::FaultText(call) + "\n";
       p.files = NonEmpty(p.files);
@@ -161,7 +194,7 @@ class FaultInjection : public ::testing::Test {
     ASSERT_EQ(clean_.status, 0) << clean_.err;
     ASSERT_EQ(clean_.out, SuccessLine("1 copy.csv") + "\n" + SuccessLine("2 fold.csv") + "\n" +
                               SuccessLine("3 pivot.csv") + "\n" + SuccessLine("4 plain.txt") +
-                              "\n" + kPrompt);
+                              "\n" + SuccessLine(kLive) + ChangedLine(kLive) + "\n" + kPrompt);
     // Every mode ran: the pivot turned the questions into columns, the fold
     // gathered the codes, the copy dropped the title line.
     const auto& outputs = clean_.files.at("outgoing");
@@ -195,7 +228,7 @@ class FaultInjection : public ::testing::Test {
         CheckRun(plan);
         survived += Failures() == failures_before;
       }
-      std::printf("[ faults   ] %-6s %3d tried, %3d survived (%s)\n",
+      std::printf("[ faults   ] %-8s %3d tried, %3d survived (%s)\n",
                   std::string(KindName(kind)).c_str(), total, survived,
                   persistent ? "from that call on" : "that call only");
     }
@@ -223,7 +256,7 @@ class FaultInjection : public ::testing::Test {
       const Call& got = run.calls[i];
       const Call& want = clean_.calls[i];
       EXPECT_TRUE(got.kind == want.kind && got.path.Display() == want.path.Display() &&
-                  got.to.Display() == want.to.Display() && got.bytes == want.bytes)
+                  got.to.Display() == want.to.Display() && got.data == want.data)
           << "call " << i << ": " << KindName(got.kind) << " " << got.path.Display()
           << ", expected " << KindName(want.kind) << " " << want.path.Display();
     }

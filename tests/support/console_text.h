@@ -26,6 +26,13 @@ inline std::string NoticeLine(const std::string& name) {
          "\" could not be moved to the archive directory because it is currently open.\n";
 }
 
+// The line for an entry that another program wrote to while it was read.
+inline std::string ChangedLine(const std::string& name) {
+  return "NOTICE: \"" + name +
+         "\" changed while it was being converted; it stays in outgoing_questionnaire and the "
+         "next run converts it.\n";
+}
+
 // The line for an entry whose header search found no record_id column.
 inline std::string NoRecordIdLine(const std::string& name) {
   return "NOTICE: \"" + name +

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "memory_files.h"
@@ -25,7 +26,9 @@ struct ExitCalled {
 
 // An in-memory environment: directories hold files by name, the console is
 // captured, the clock stands still and Exit throws ExitCalled. Like the
-// platforms, CreateOutput and Rename refuse a name that exists.
+// platforms, CreateOutput and Rename refuse a name that exists. A file's
+// write time is the number of times a writer changed it (see
+// `written_while_read`).
 class FakeEnv : public platform::Env {
  public:
   // Files, keyed by directory and then name. A directory exists once named
@@ -47,6 +50,19 @@ class FakeEnv : public platform::Env {
   // What LockWorkingDirectory answers, and whether this env holds the lock.
   platform::WorkingDirectoryLock lock_answer = platform::WorkingDirectoryLock::kTaken;
   bool locked = false;
+  // Permission bits by Display(): an output gets those CreateOutput was
+  // given; a file without an entry has the default ones.
+  std::map<std::string, unsigned> permissions;
+  // Files that another program writes to while the run reads them, by
+  // Display(): at the run's first read of one, it comes to hold this text
+  // instead and its write time moves on; the run reads what it held when
+  // it was opened.
+  std::map<std::string, std::string> written_while_read;
+  std::map<std::string, int64_t> write_times;  // by Display(); 0 if absent
+  // What the run did to files and how it made them durable, in order:
+  // "create P", "sync P", "close P" (outputs only), "rename P Q",
+  // "remove P" and "sync D" for a directory.
+  std::vector<std::string> journal;
 
   void AddFile(const std::string& dir, const std::string& name, std::string content) {
     dirs.insert(dir);
@@ -70,8 +86,18 @@ class FakeEnv : public platform::Env {
 
   Error OpenInput(const platform::Path& path, platform::DirectoryInput directory,
                   std::unique_ptr<platform::InputFile>* file) override;
-  Error CreateOutput(const platform::Path& path,
+  Error CreateOutput(const platform::Path& path, unsigned permission_bits,
                      std::unique_ptr<platform::OutputFile>* file) override;
+
+  Error CheckNameFree(const platform::Path& path) override {
+    if (!dirs.count(path.dir)) {
+      return Error::Of("create " + path.Display() + ": no such file or directory");
+    }
+    if (files[path.dir].count(path.name)) {
+      return Error::Of("create " + path.Display() + ": file exists");
+    }
+    return Error();
+  }
 
   Error Rename(const platform::Path& from, const platform::Path& to) override {
     auto& src = files[from.dir];
@@ -86,7 +112,46 @@ class FakeEnv : public platform::Env {
     std::string content = std::move(it->second);
     src.erase(it);
     files[to.dir][to.name] = std::move(content);
+    if (const auto bits = permissions.find(from.Display()); bits != permissions.end()) {
+      permissions[to.Display()] = bits->second;
+      permissions.erase(from.Display());
+    }
+    journal.push_back("rename " + from.Display() + " " + to.Display());
     return Error();
+  }
+
+  Error RemoveFile(const platform::Path& path) override {
+    if (!files[path.dir].erase(path.name)) {
+      return Error::Of("remove " + path.Display() + ": no such file or directory");
+    }
+    journal.push_back("remove " + path.Display());
+    return Error();
+  }
+
+  Error SyncDirectory(const platform::Path& dir) override {
+    journal.push_back("sync " + dir.Display());
+    return Error();
+  }
+
+  // Lets the writer of `path`, if any, write its text.
+  void WriteWhileRead(const platform::Path& path) {
+    const auto text = written_while_read.find(path.Display());
+    if (text == written_while_read.end()) return;
+    files[path.dir][path.name] = text->second;
+    ++write_times[path.Display()];
+    written_while_read.erase(text);
+  }
+
+  // What Stat tells of `path` now.
+  platform::FileFacts FactsOf(const platform::Path& path) {
+    platform::FileFacts facts;
+    const auto& dir = files[path.dir];
+    if (const auto it = dir.find(path.name); it != dir.end()) facts.size = it->second.size();
+    facts.write_time = write_times[path.Display()];
+    if (const auto bits = permissions.find(path.Display()); bits != permissions.end()) {
+      facts.permissions = bits->second;
+    }
+    return facts;
   }
 
   platform::WorkingDirectoryLock LockWorkingDirectory() override {
@@ -133,25 +198,51 @@ inline FakeEnv FakeWorkspace(const std::string& config) {
 
 namespace internal {
 
-class FakeFolder : public MemoryInputFile {
+// Reads the bytes the file held when opened; tells the facts the FakeEnv
+// holds for it now.
+class FakeInput : public MemoryInputFile {
  public:
-  FakeFolder() : MemoryInputFile("") {}
-  bool IsDirectory() const override { return true; }
+  FakeInput(std::string data, FakeEnv* env, platform::Path path, bool folder)
+      : MemoryInputFile(std::move(data)), env_(env), path_(std::move(path)), folder_(folder) {}
+  Error Read(char* dst, size_t n, size_t* got) override {
+    env_->WriteWhileRead(path_);
+    return MemoryInputFile::Read(dst, n, got);
+  }
+  Error Stat(platform::FileFacts* facts) override {
+    *facts = env_->FactsOf(path_);
+    return Error();
+  }
+  bool IsDirectory() const override { return folder_; }
+
+ private:
+  FakeEnv* env_;
+  platform::Path path_;
+  bool folder_;
 };
 
 // Writes straight into the FakeEnv's file, so the test sees every byte
 // handed over so far.
 class FakeOutput : public platform::OutputFile {
  public:
-  explicit FakeOutput(std::string* target) : target_(target) {}
+  FakeOutput(std::string* target, std::vector<std::string>* journal, std::string shown)
+      : target_(target), journal_(journal), shown_(std::move(shown)) {}
   Error Write(std::string_view data) override {
     target_->append(data);
     return Error();
   }
-  Error Close() override { return Error(); }
+  Error Sync() override {
+    journal_->push_back("sync " + shown_);
+    return Error();
+  }
+  Error Close() override {
+    journal_->push_back("close " + shown_);
+    return Error();
+  }
 
  private:
   std::string* target_;
+  std::vector<std::string>* journal_;
+  std::string shown_;
 };
 
 }  // namespace internal
@@ -163,15 +254,12 @@ inline Error FakeEnv::OpenInput(const platform::Path& path, platform::DirectoryI
   if (!dirs.count(path.dir) || it == dir.end()) {
     return Error::Of("open " + path.Display() + ": no such file or directory");
   }
-  if (folders.count(path.Display())) {
-    *file = std::make_unique<internal::FakeFolder>();
-  } else {
-    *file = std::make_unique<MemoryInputFile>(it->second);
-  }
+  const std::string shown = path.Display();
+  *file = std::make_unique<internal::FakeInput>(it->second, this, path, folders.count(shown) > 0);
   return Error();
 }
 
-inline Error FakeEnv::CreateOutput(const platform::Path& path,
+inline Error FakeEnv::CreateOutput(const platform::Path& path, unsigned permission_bits,
                                    std::unique_ptr<platform::OutputFile>* file) {
   if (!dirs.count(path.dir)) {
     return Error::Of("create " + path.Display() + ": no such file or directory");
@@ -180,7 +268,9 @@ inline Error FakeEnv::CreateOutput(const platform::Path& path,
     return Error::Of("create " + path.Display() + ": file exists");
   }
   std::string& target = files[path.dir][path.name];
-  *file = std::make_unique<internal::FakeOutput>(&target);
+  permissions[path.Display()] = permission_bits & 0666;
+  journal.push_back("create " + path.Display());
+  *file = std::make_unique<internal::FakeOutput>(&target, &journal, path.Display());
   return Error();
 }
 

@@ -1,0 +1,93 @@
+// How a run hands over each output: written under a name of its own, made
+// durable and only then given its finished name, before the export goes to
+// the archive; thrown away when the export was still being written.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "run_driver.h"
+#include "support/console_text.h"
+#include "support/fake_env.h"
+
+namespace trellisk {
+namespace {
+
+using testing::ChangedLine;
+using testing::kPrompt;
+using testing::SuccessLine;
+using Entries = std::map<std::string, std::string>;
+
+testing::FakeEnv Workspace() {
+  testing::FakeEnv env;
+  env.AddFile("", "config.json", "{}");
+  env.dirs.insert({"outgoing_questionnaire", "outgoing", "archive"});
+  return env;
+}
+
+TEST(Publish, OutputIsWholeAndDurableUnderItsNameBeforeTheExportIsArchived) {
+  testing::FakeEnv env = Workspace();
+  env.AddFile("outgoing_questionnaire", "in.csv", "a,b\n1,2\n");
+  trellisk::Run(env);
+  EXPECT_EQ(env.err, "");
+  EXPECT_EQ(env.out, SuccessLine("in.csv") + "\n" + kPrompt);
+  EXPECT_EQ(env.journal, (std::vector<std::string>{
+                             "create outgoing\\in.csv.20210309140305.csv.partial",
+                             "sync outgoing\\in.csv.20210309140305.csv.partial",
+                             "close outgoing\\in.csv.20210309140305.csv.partial",
+                             "rename outgoing\\in.csv.20210309140305.csv.partial "
+                             "outgoing\\in.csv.20210309140305.csv",
+                             "sync outgoing",
+                             "rename outgoing_questionnaire\\in.csv archive\\20210309140305.in.csv",
+                         }));
+  EXPECT_EQ(env.files["outgoing"], (Entries{{"in.csv.20210309140305.csv", "\na,b\n1,2\n"}}));
+}
+
+TEST(Publish, OutputIsNoMoreReadableThanItsExport) {
+  for (const unsigned bits : {0600u, 0640u, 0644u}) {
+    testing::FakeEnv env = Workspace();
+    env.AddFile("outgoing_questionnaire", "in.csv", "a\n");
+    env.permissions["outgoing_questionnaire\\in.csv"] = bits;
+    trellisk::Run(env);
+    EXPECT_EQ(env.permissions["outgoing\\in.csv.20210309140305.csv"], bits) << std::oct << bits;
+  }
+}
+
+// A program still writes the export: the rows it adds after the run opened
+// it would reach no output if the export were archived.
+TEST(Publish, ExportWrittenToWhileReadStaysAndItsOutputIsRemoved) {
+  struct Case {
+    const char* name;
+    std::string later;  // what the writer leaves in the export
+  };
+  const Case cases[] = {
+      {"a row appended", "a,b\n1,2\n3,4\n"},
+      {"a row rewritten in place: only the write time tells", "a,b\n5,6\n"},
+  };
+  for (const Case& c : cases) {
+    testing::FakeEnv env = Workspace();
+    env.AddFile("outgoing_questionnaire", "live.csv", "a,b\n1,2\n");
+    env.AddFile("outgoing_questionnaire", "next.csv", "x\n");
+    env.written_while_read["outgoing_questionnaire\\live.csv"] = c.later;
+    trellisk::Run(env);
+    EXPECT_EQ(env.err, "") << c.name;
+    EXPECT_EQ(env.out, SuccessLine("live.csv") + ChangedLine("live.csv") + "\n" +
+                           SuccessLine("next.csv") + "\n" + kPrompt)
+        << c.name;
+    EXPECT_EQ(env.files["outgoing_questionnaire"], (Entries{{"live.csv", c.later}})) << c.name;
+    EXPECT_EQ(env.files["outgoing"], (Entries{{"next.csv.20210309140305.csv", "\nx\n"}})) << c.name;
+    EXPECT_EQ(env.files["archive"], (Entries{{"20210309140305.next.csv", "x\n"}})) << c.name;
+    EXPECT_EQ(std::vector<std::string>(env.journal.begin(), env.journal.begin() + 3),
+              (std::vector<std::string>{
+                  "create outgoing\\live.csv.20210309140305.csv.partial",
+                  "close outgoing\\live.csv.20210309140305.csv.partial",
+                  "remove outgoing\\live.csv.20210309140305.csv.partial",
+              }))
+        << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace trellisk

@@ -1,0 +1,180 @@
+// How outputs reach `outgoing`, met by the real program: a run that ends
+// early leaves its rows under a .partial name only; an export that another
+// program writes to during the run stays for the next run; an output is no
+// more readable than its export.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/fanotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harness.h"
+#include "support/console_text.h"
+
+namespace trellisk::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::ChangedLine;
+using testing::kPrompt;
+using testing::SuccessLine;
+
+// Holds every read of one file in the kernel until the test lets it pass,
+// so that a program reading the file waits at a point the test chooses
+// (fanotify permission events: needs CAP_SYS_ADMIN). Closing the gate lets
+// every read pass again.
+class ReadGate {
+ public:
+  ~ReadGate() { Close(); }
+
+  // False, with errno, where no such gate can be had.
+  bool Open(const fs::path& file) {
+    fd_ = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+    if (fd_ < 0) return false;
+    return ::fanotify_mark(fd_, FAN_MARK_ADD, FAN_ACCESS_PERM, AT_FDCWD, file.c_str()) == 0;
+  }
+
+  // Waits up to 50 seconds for the next read, which then waits for Pass.
+  bool AwaitRead() {
+    pollfd ready{fd_, POLLIN, 0};
+    if (::poll(&ready, 1, 50000) != 1) return false;
+    fanotify_event_metadata event;
+    if (::read(fd_, &event, sizeof event) != static_cast<ssize_t>(sizeof event)) return false;
+    waiting_ = event.fd;
+    return true;
+  }
+
+  void Pass() {
+    const fanotify_response response{waiting_, FAN_ALLOW};
+    [[maybe_unused]] const ssize_t n = ::write(fd_, &response, sizeof response);
+    ::close(std::exchange(waiting_, -1));
+  }
+
+  void Close() {
+    if (waiting_ >= 0) Pass();
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  }
+
+ private:
+  int fd_ = -1;
+  int waiting_ = -1;  // the file of the read held, as the event gave it
+};
+
+// A table the program copies byte for byte, larger than one read.
+std::string CopiedTable(size_t rows) {
+  std::string table = "record_id,value\n";
+  for (size_t i = 0; i < rows; ++i) {
+    table.append("P").append(std::to_string(i)).append(",").append(90, 'v').append("\n");
+  }
+  return table;
+}
+
+TEST(Publish, KilledRunLeavesItsRowsUnderThePartialNameOnly) {
+  Workspace ws;
+  const std::string table = CopiedTable(2000);  // about 190 KiB
+  ws.Put("outgoing_questionnaire/big.csv", table);
+  ReadGate gate;
+  if (!gate.Open(ws.root() / "outgoing_questionnaire/big.csv")) {
+    GTEST_SKIP() << "cannot hold reads here: " << std::strerror(errno);
+  }
+  StartedProgram program = StartProgram(ProgramUnderTest::Get().Command(), ws.dir(), {});
+  // The first read brings rows that reach the output; the run is killed
+  // while it waits for the second.
+  ASSERT_TRUE(gate.AwaitRead());
+  gate.Pass();
+  ASSERT_TRUE(gate.AwaitRead());
+  ::kill(program.pid, SIGKILL);
+  gate.Close();
+  const RunOutcome run = *CollectProgram(&program, /*wait=*/true);
+  EXPECT_EQ(run.status, -1);
+
+  const std::vector<std::string> outputs = ws.List("outgoing");
+  ASSERT_EQ(outputs.size(), 1u);
+  EXPECT_TRUE(outputs[0].starts_with("big.csv.") && outputs[0].ends_with(".csv.partial"))
+      << outputs[0];
+  const std::string written = ws.Read("outgoing/" + outputs[0]);
+  EXPECT_GT(written.size(), 0u);
+  EXPECT_LT(written.size(), table.size());
+  EXPECT_EQ(written, table.substr(0, written.size()));
+  EXPECT_EQ(ws.Read("outgoing_questionnaire/big.csv"), table);
+  EXPECT_TRUE(ws.List("archive").empty());
+}
+
+TEST(Publish, ExportWrittenToDuringTheRunStaysForTheNextRun) {
+  Workspace ws;
+  const std::string before = "record_id,value\nP1,a\n";
+  const std::string after = before + "P2,b\n";
+  ws.Put("outgoing_questionnaire/live.csv", before);
+  ReadGate gate;
+  if (!gate.Open(ws.root() / "outgoing_questionnaire/live.csv")) {
+    GTEST_SKIP() << "cannot hold reads here: " << std::strerror(errno);
+  }
+  StartedProgram program = StartProgram(ProgramUnderTest::Get().Command(), ws.dir(), {});
+  // The program has opened the export and is about to read it: another
+  // program appends a row.
+  ASSERT_TRUE(gate.AwaitRead());
+  std::ofstream(ws.root() / "outgoing_questionnaire/live.csv", std::ios::binary | std::ios::app)
+      << "P2,b\n";
+  gate.Close();
+  const RunOutcome run = *CollectProgram(&program, /*wait=*/true);
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, SuccessLine("live.csv") + ChangedLine("live.csv") + "\n" + kPrompt);
+  EXPECT_EQ(ws.List("outgoing_questionnaire"), std::vector<std::string>{"live.csv"});
+  EXPECT_EQ(ws.Read("outgoing_questionnaire/live.csv"), after);
+  EXPECT_TRUE(ws.List("outgoing").empty());
+  EXPECT_TRUE(ws.List("archive").empty());
+
+  // Once the writer is done, the next run converts it whole.
+  const RunOutcome next = RunTrellisk(ws);
+  EXPECT_EQ(next.out, SuccessLine("live.csv") + "\n" + kPrompt);
+  const std::vector<std::string> outputs = ws.List("outgoing");
+  ASSERT_EQ(outputs.size(), 1u);
+  EXPECT_EQ(ws.Read("outgoing/" + outputs[0]), after);
+}
+
+TEST(Publish, OutputIsNoMoreReadableThanItsExport) {
+  if (UnderWine()) GTEST_SKIP() << "Windows keeps no permission bits";
+  Workspace ws;
+  const std::vector<std::pair<std::string, fs::perms>> exports = {
+      {"private.csv", fs::perms::owner_read | fs::perms::owner_write},
+      {"group.csv", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read},
+      {"shared.csv", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                         fs::perms::others_read | fs::perms::others_write},
+  };
+  for (const auto& [name, perms] : exports) {
+    ws.Put("outgoing_questionnaire/" + name, "record_id\nP1\n");
+    fs::permissions(ws.root() / "outgoing_questionnaire" / name, perms);
+  }
+  // The umask narrows them further, as for any new file.
+  const mode_t umask_before = ::umask(022);
+  const RunOutcome run = RunTrellisk(ws);
+  ::umask(umask_before);
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const auto& [name, perms] : exports) {
+    std::string output;
+    for (const std::string& file : ws.List("outgoing")) {
+      if (file.starts_with(name + ".")) output = file;
+    }
+    ASSERT_NE(output, "") << name;
+    EXPECT_EQ(fs::status(ws.root() / "outgoing" / output).permissions(),
+              perms & ~(fs::perms::group_write | fs::perms::others_write))
+        << name;
+  }
+}
+
+}  // namespace
+}  // namespace trellisk::e2e
