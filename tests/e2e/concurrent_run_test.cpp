@@ -24,6 +24,7 @@ namespace trellisk::e2e {
 namespace {
 
 using testing::FatalText;
+using testing::kAnotherRun;
 using testing::kPrompt;
 using testing::NoticeLine;
 using testing::SuccessLine;
@@ -190,7 +191,7 @@ TEST(TwoRunsAtOnce, SecondRunEndsAtOnceAndTheFirstFinishes) {
   const RunOutcome second = RunTrellisk(ws);
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.out, "");
-  EXPECT_EQ(FatalText(second.err), "another Trellisk run is converting in this working directory");
+  EXPECT_EQ(FatalText(second.err), kAnotherRun);
   // The second run touched nothing; the first is where it was held.
   EXPECT_EQ(ws.List("outgoing").size(), 1u);
   EXPECT_EQ(ws.List("outgoing_questionnaire"), (std::vector<std::string>{"a.csv", "b.csv"}));

@@ -66,8 +66,6 @@ TEST(SameSecond, TakenArchiveNameKeepsTheInputWithTheNotice) {
 
 using platform::WorkingDirectoryLock;
 
-constexpr char kAnotherRun[] = "another Trellisk run is converting in this working directory";
-
 // Notes the file-system calls a run makes without holding the run lock.
 class LockWatchingEnv : public FakeEnv {
  public:
