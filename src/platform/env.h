@@ -129,6 +129,12 @@ class Env {
   // Reads and discards one line of standard input: up to and including a
   // line feed, up to the end of input, or 65,536 bytes without a line feed.
   virtual void ReadStdinLine() = 0;
+  // Throws away what was typed into the console and not yet read, so that
+  // the next ReadStdinLine waits for a key pressed from now on. Meant only
+  // for a console that closes with the process: piped input is data, and
+  // keys typed into a shared console belong to whatever runs there next.
+  // Does nothing on POSIX, where that console never occurs.
+  virtual void DiscardTypedInput() = 0;
   // True when the process runs in a console window that closes as soon as
   // the process ends, with the user reading standard error and answering on
   // standard input in it (the Windows side decides with

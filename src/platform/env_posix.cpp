@@ -261,6 +261,8 @@ class PosixEnv final : public Env {
     }
   }
 
+  void DiscardTypedInput() override {}
+
   bool ConsoleClosesWithProcess() override { return false; }
 
   LocalTime Now() override {

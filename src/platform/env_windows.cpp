@@ -434,6 +434,12 @@ class WindowsEnv final : public Env {
     }
   }
 
+  void DiscardTypedInput() override {
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (IsUsable(input) && IsConsole(input, &mode)) ::FlushConsoleInputBuffer(input);
+  }
+
   bool ConsoleClosesWithProcess() override {
     ConsoleFacts facts;
     DWORD ids[2];

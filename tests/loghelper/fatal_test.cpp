@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support/fake_env.h"
 
 namespace trellisk::loghelper {
@@ -51,6 +53,9 @@ TEST(FatalErr, PresentErrorLogsOnceAndExitsWithStatusOne) {
     EXPECT_EQ(env.err, "2021/03/09 14:03:05 EOF\n");
     EXPECT_EQ(env.out, closes ? "Press Enter to close this window . . ." : "") << closes;
     EXPECT_EQ(env.stdin_reads, closes ? 1 : 0) << closes;
+    // Keys typed during the run must not answer it.
+    EXPECT_EQ(env.typed_input_discards, closes ? std::vector<size_t>{0} : std::vector<size_t>{})
+        << closes;
   }
   EXPECT_TRUE(IsErr(Error::Of("")));
 }

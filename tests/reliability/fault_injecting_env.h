@@ -90,6 +90,7 @@ class FaultInjectingEnv : public platform::Env {
   void WriteStdout(std::string_view text) override { base_->WriteStdout(text); }
   void WriteStderr(std::string_view text) override { base_->WriteStderr(text); }
   void ReadStdinLine() override { base_->ReadStdinLine(); }
+  void DiscardTypedInput() override { base_->DiscardTypedInput(); }
   bool ConsoleClosesWithProcess() override { return base_->ConsoleClosesWithProcess(); }
   platform::LocalTime Now() override { return base_->Now(); }
   [[noreturn]] void Exit(int status) override {

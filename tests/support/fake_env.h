@@ -95,6 +95,9 @@ class FakeEnv : public platform::Env {
     stdin_reads_while_locked += locked;
   }
   bool ConsoleClosesWithProcess() override { return console_closes_with_process; }
+  // The size of `out` at each DiscardTypedInput: what had been printed then.
+  std::vector<size_t> typed_input_discards;
+  void DiscardTypedInput() override { typed_input_discards.push_back(out.size()); }
   platform::LocalTime Now() override { return now; }
   [[noreturn]] void Exit(int status) override { throw ExitCalled{status}; }
 };
