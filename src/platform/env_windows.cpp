@@ -77,8 +77,6 @@ Error SystemError(std::string_view operation, std::string_view shown, DWORD code
   return Error::Of(std::move(text));
 }
 
-static_assert(kClassicPathLimit == MAX_PATH - 12);
-
 // The absolute form of `relative`, as the system makes it; false when it
 // cannot.
 bool FullPath(const std::wstring& relative, std::wstring* full) {
@@ -91,40 +89,18 @@ bool FullPath(const std::wstring& relative, std::wstring* full) {
   return true;
 }
 
-// The extended-length ("\\?\") absolute form of `relative`, or `relative`
-// itself when the system cannot make it absolute.
-std::wstring ExtendedLengthPath(const std::wstring& relative) {
-  std::wstring full;
-  if (!FullPath(relative, &full)) return relative;
-  if (full.starts_with(L"\\\\?\\")) return full;
-  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
-}
-
-// The native form of `path`: directory, one backslash, name, relative to the
-// working directory (the working directory itself is "."), unless
-// ChoosePathForm asks for an extended-length form.
+// The path the system gets for `path`: see SystemPath. Every path of an
+// entry goes in the "\\?\" form, so that no name is taken for a device.
 std::wstring NativePath(const Path& path) {
-  const std::wstring name = ToWide(path.name);
-  std::wstring composed = ToWide(path.dir);
-  if (!path.dir.empty() && !name.empty()) composed.push_back(L'\\');
-  composed += name;
-  if (composed.empty()) composed = L".";
-  PathFacts facts;
-  facts.name_last_unit = name.empty() ? u'\0' : static_cast<char16_t>(name.back());
-  facts.full_path_size = ::GetFullPathNameW(composed.c_str(), 0, nullptr, nullptr);
-  switch (ChoosePathForm(facts)) {
-    case PathForm::kAsComposed:
-      break;
-    case PathForm::kExtendedLength:
-      return ExtendedLengthPath(composed);
-    case PathForm::kExtendedDirectoryThenName: {
-      std::wstring native = ExtendedLengthPath(path.dir.empty() ? L"." : ToWide(path.dir));
-      if (!native.ends_with(L'\\')) native.push_back(L'\\');
-      return native + name;
-    }
-  }
-  return composed;
+  const std::u16string dir = path.dir.empty() ? u"." : Utf8ToUtf16(path.dir);
+  const std::u16string name = Utf8ToUtf16(path.name);
+  std::u16string composed = dir;
+  if (!name.empty()) composed.append(u"\\").append(name);
+  std::wstring full;
+  if (!FullPath(std::wstring(dir.begin(), dir.end()), &full)) full.clear();
+  const std::u16string native =
+      SystemPath(std::u16string(full.begin(), full.end()), name, composed);
+  return std::wstring(native.begin(), native.end());
 }
 
 bool IsDirectory(const std::wstring& native) {
