@@ -22,7 +22,6 @@
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/path_form.h"
-#include "platform/run_lock_name.h"
 #include "platform/utf16.h"
 #include "text/utf8.h"
 
@@ -212,6 +211,14 @@ class WindowsOutputFile final : public OutputFile {
   std::string shown_;
 };
 
+// Where the run lock lies, as LockFileEx and UnlockFileEx take it.
+OVERLAPPED RunLockByte() {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(kRunLockByte);
+  at.OffsetHigh = static_cast<DWORD>(kRunLockByte >> 32);
+  return at;
+}
+
 // True when `handle` is a console rather than a file, pipe or device (NUL
 // is a character device too, but no console).
 bool IsConsole(HANDLE handle, DWORD* mode) { return ::GetConsoleMode(handle, mode) != 0; }
@@ -363,31 +370,32 @@ class WindowsEnv final : public Env {
     return Error();
   }
 
-  WorkingDirectoryLock LockWorkingDirectory() override {
-    if (run_lock_ != nullptr) return WorkingDirectoryLock::kTaken;
-    std::wstring full;
-    if (!FullPath(L".", &full)) return WorkingDirectoryLock::kUnavailable;
-    const std::wstring name = ToWide(RunLockMutexName(FromWide(full)));
-    const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
-    if (mutex == nullptr) return WorkingDirectoryLock::kUnavailable;
-    switch (::WaitForSingleObject(mutex, 0)) {
-      case WAIT_OBJECT_0:
-      case WAIT_ABANDONED:  // its holder ended without releasing it: ours now
-        run_lock_ = mutex;
-        return WorkingDirectoryLock::kTaken;
-      case WAIT_TIMEOUT:
-        ::CloseHandle(mutex);
-        return WorkingDirectoryLock::kHeldByAnotherRun;
-      default:
-        ::CloseHandle(mutex);
-        return WorkingDirectoryLock::kUnavailable;
+  WorkingDirectoryLock LockWorkingDirectory(const Path& file) override {
+    if (run_lock_ != INVALID_HANDLE_VALUE) return WorkingDirectoryLock::kTaken;
+    // Shared for everything, so that no one is kept from editing, renaming
+    // or deleting the file meanwhile.
+    const HANDLE handle = ::CreateFileW(NativePath(file).c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return WorkingDirectoryLock::kUnavailable;
+    OVERLAPPED at = RunLockByte();
+    if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+      run_lock_ = handle;
+      return WorkingDirectoryLock::kTaken;
     }
+    const DWORD code = ::GetLastError();
+    ::CloseHandle(handle);
+    return code == ERROR_LOCK_VIOLATION ? WorkingDirectoryLock::kHeldByAnotherRun
+                                        : WorkingDirectoryLock::kUnavailable;
   }
 
   void UnlockWorkingDirectory() override {
-    if (run_lock_ == nullptr) return;
-    ::ReleaseMutex(run_lock_);
-    ::CloseHandle(std::exchange(run_lock_, nullptr));
+    if (run_lock_ == INVALID_HANDLE_VALUE) return;
+    // Unlocked before the close: the system releases the locks of a closed
+    // handle only when it gets round to it.
+    OVERLAPPED at = RunLockByte();
+    ::UnlockFileEx(run_lock_, 0, 1, 0, &at);
+    ::CloseHandle(std::exchange(run_lock_, INVALID_HANDLE_VALUE));
   }
 
   void WriteStdout(std::string_view text) override {
@@ -435,7 +443,7 @@ class WindowsEnv final : public Env {
   [[noreturn]] void Exit(int status) override { ::ExitProcess(static_cast<UINT>(status)); }
 
  private:
-  HANDLE run_lock_ = nullptr;  // the working directory's mutex, owned
+  HANDLE run_lock_ = INVALID_HANDLE_VALUE;  // config.json, its run lock byte locked
 };
 
 }  // namespace

@@ -64,7 +64,8 @@ TEST(FatalErr, PresentErrorLogsOnceAndExitsWithStatusOne) {
 TEST(FatalErr, ReleasesTheRunLockBeforeItsPrompt) {
   FakeEnv env;
   env.console_closes_with_process = true;
-  ASSERT_EQ(env.LockWorkingDirectory(), platform::WorkingDirectoryLock::kTaken);
+  ASSERT_EQ(env.LockWorkingDirectory(platform::Path{"", "config.json"}),
+            platform::WorkingDirectoryLock::kTaken);
   try {
     FatalErr(env, Error::Of("EOF"));
     FAIL() << "FatalErr returned";

@@ -79,6 +79,12 @@ class LockWatchingEnv : public FakeEnv {
 
   std::vector<std::string> unlocked_calls;  // "<operation> <path>"
   int locked_calls = 0;
+  std::string lock_file;  // as Display() shows it
+
+  platform::WorkingDirectoryLock LockWorkingDirectory(const platform::Path& file) override {
+    lock_file = file.Display();
+    return FakeEnv::LockWorkingDirectory(file);
+  }
 
   Error ListDirectory(const platform::Path& dir, std::vector<std::string>* names) override {
     Note("list " + dir.Display());
@@ -117,6 +123,8 @@ TEST(RunLock, HeldFromBeforeTheListingToTheLastMoveAndReleasedBeforeThePrompt) {
   // for each of the two entries.
   EXPECT_EQ(env.unlocked_calls, std::vector<std::string>{"open config.json"});
   EXPECT_EQ(env.locked_calls, 7);
+  // The file every run reads, whatever path it reaches the folder by.
+  EXPECT_EQ(env.lock_file, "config.json");
   EXPECT_EQ(env.stdin_reads, 1);
   EXPECT_EQ(env.stdin_reads_while_locked, 0);
   EXPECT_FALSE(env.locked);

@@ -83,8 +83,8 @@ class FaultInjectingEnv : public platform::Env {
                      std::unique_ptr<platform::OutputFile>* file) override;
   Error Rename(const platform::Path& from, const platform::Path& to) override;
 
-  platform::WorkingDirectoryLock LockWorkingDirectory() override {
-    return base_->LockWorkingDirectory();
+  platform::WorkingDirectoryLock LockWorkingDirectory(const platform::Path& file) override {
+    return base_->LockWorkingDirectory(file);
   }
   void UnlockWorkingDirectory() override { base_->UnlockWorkingDirectory(); }
   void WriteStdout(std::string_view text) override { base_->WriteStdout(text); }

@@ -81,7 +81,7 @@ class FakeEnv : public platform::Env {
     return Error();
   }
 
-  platform::WorkingDirectoryLock LockWorkingDirectory() override {
+  platform::WorkingDirectoryLock LockWorkingDirectory(const platform::Path&) override {
     if (locked) return platform::WorkingDirectoryLock::kTaken;
     locked = lock_answer == platform::WorkingDirectoryLock::kTaken;
     return lock_answer;
