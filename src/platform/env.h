@@ -114,15 +114,14 @@ class Env {
   // through a handle that shares everything: the file system arbitrates, so
   // it holds however the directory is reached (a link, another drive letter,
   // a share) and across sessions and machines where the file system honours
-  // such locks, and no one is kept from reading, editing or replacing the
-  // file. POSIX also takes flock on the directory, which needs no write
-  // access to `file`; either lock held by another run refuses this one.
-  // Nothing outlives the holder: the process's end releases the lock however
-  // it ends. The lock is a courtesy against double starts, not a guard:
-  // where it cannot be had for another reason than a holder (a file system
-  // without such locks, a file that cannot be opened) the answer is
-  // kUnavailable, and the run goes on without it rather than refusing to
-  // convert.
+  // such locks, and no one is kept from reading or editing the file. POSIX
+  // also takes flock on the directory, which needs no write access to
+  // `file`; either lock held by another run refuses this one. Nothing
+  // outlives the holder: the process's end releases the lock however it
+  // ends. The lock is a courtesy against double starts, not a guard: where
+  // it cannot be had for another reason than a holder (a file system without
+  // such locks, a file that cannot be opened) the answer is kUnavailable,
+  // and the run goes on without it rather than refusing to convert.
   virtual WorkingDirectoryLock LockWorkingDirectory(const Path& file) = 0;
   // Releases the run lock when this process holds it; otherwise does
   // nothing.

@@ -88,8 +88,8 @@ bool FullPath(const std::wstring& relative, std::wstring* full) {
   return true;
 }
 
-// The path the system gets for `path`: see SystemPath. Every path of an
-// entry goes in the "\\?\" form, so that no name is taken for a device.
+// The path the system gets for `path`: see SystemPath. Every path goes in
+// the "\\?\" form, so that no name is taken for a device.
 std::wstring NativePath(const Path& path) {
   const std::u16string dir = path.dir.empty() ? u"." : Utf8ToUtf16(path.dir);
   const std::u16string name = Utf8ToUtf16(path.name);
