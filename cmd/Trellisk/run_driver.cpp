@@ -120,8 +120,11 @@ void Run(platform::Env& env) {
 
   // Held until the last entry is done: a run started meanwhile (a second
   // double-click) would convert the same entries again.
-  if (env.LockWorkingDirectory() == platform::WorkingDirectoryLock::kHeldByAnotherRun) {
-    FatalErr(env, Error::Of("another Trellisk run is converting in this working directory"));
+  if (env.LockWorkingDirectory(platform::Path{"", std::string(ConfigFilename)}) ==
+      platform::WorkingDirectoryLock::kHeldByAnotherRun) {
+    FatalErr(env, Error::Of("another Trellisk run is converting in this folder; wait until its "
+                            "window shows \"" +
+                            std::string(loghelper::kClosePrompt) + "\" and run again"));
   }
   std::vector<std::string> dirs;
   FatalErr(env, env.ListDirectory(platform::Path{"", std::string(FilesDirname)}, &dirs));

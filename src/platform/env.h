@@ -152,15 +152,20 @@ class Env {
   // Takes the run lock of the working directory, without waiting: at most
   // one process holds it at a time, so that a run started while another
   // converts in the same directory can stand back. kTaken also when this
-  // process holds it already. Nothing outlives the holder: the process's
-  // end releases the lock however it ends (POSIX: flock on the directory;
-  // Windows: a mutex named after the directory's full path, letter case
-  // aside, see RunLockMutexName). The lock is a courtesy against double
-  // starts, not a guard: where it cannot be had for another reason than a
-  // holder (a file system without flock, a directory that cannot be
-  // opened, no mutex to be had) the answer is kUnavailable, and the run
-  // goes on without it rather than refusing to convert.
-  virtual WorkingDirectoryLock LockWorkingDirectory() = 0;
+  // process holds it already. The lock lies on `file` (config.json), a
+  // byte-range lock on the byte kRunLockByte far beyond its end, taken
+  // through a handle that shares everything: the file system arbitrates, so
+  // it holds however the directory is reached (a link, another drive letter,
+  // a share) and across sessions and machines where the file system honours
+  // such locks, and no one is kept from reading or editing the file. POSIX
+  // also takes flock on the directory, which needs no write access to
+  // `file`; either lock held by another run refuses this one. Nothing
+  // outlives the holder: the process's end releases the lock however it
+  // ends. The lock is a courtesy against double starts, not a guard: where
+  // it cannot be had for another reason than a holder (a file system without
+  // such locks, a file that cannot be opened) the answer is kUnavailable,
+  // and the run goes on without it rather than refusing to convert.
+  virtual WorkingDirectoryLock LockWorkingDirectory(const Path& file) = 0;
   // Releases the run lock when this process holds it; otherwise does
   // nothing.
   virtual void UnlockWorkingDirectory() = 0;
@@ -172,6 +177,12 @@ class Env {
   // Reads and discards one line of standard input: up to and including a
   // line feed, up to the end of input, or 65,536 bytes without a line feed.
   virtual void ReadStdinLine() = 0;
+  // Throws away what was typed into the console and not yet read, so that
+  // the next ReadStdinLine waits for a key pressed from now on. Meant only
+  // for a console that closes with the process: piped input is data, and
+  // keys typed into a shared console belong to whatever runs there next.
+  // Does nothing on POSIX, where that console never occurs.
+  virtual void DiscardTypedInput() = 0;
   // True when the process runs in a console window that closes as soon as
   // the process ends, with the user reading standard error and answering on
   // standard input in it (the Windows side decides with
@@ -198,6 +209,12 @@ class Env {
   // The native environment of the platform the program was built for.
   static Env* Default();
 };
+
+// The byte of config.json that the run lock covers, on every platform alike,
+// so that runs on Windows and on Linux reaching one folder through a share
+// see each other where the server maps the locks. Far beyond the end of any
+// such file: Windows refuses reads and writes of a locked byte to others.
+inline constexpr unsigned long long kRunLockByte = 1ULL << 62;
 
 // The most input ReadStdinLine consumes when no line feed comes. A console
 // is read in pieces of up to 256 characters, so there the last piece may

@@ -172,6 +172,55 @@ class PosixOutputFile final : public OutputFile {
   std::string shown_;
 };
 
+// One of the run's two locks: the descriptor it is held through (-1 when
+// not held) and what trying it found.
+struct HeldLock {
+  int fd = -1;
+  WorkingDirectoryLock answer = WorkingDirectoryLock::kUnavailable;
+};
+
+// flock on the working directory: had without write access to anything, and
+// it holds however this machine reaches the directory (a symlink, a bind
+// mount). Some network file systems refuse it (ENOLCK, or EBADF where NFS
+// turns it into a record lock that needs a descriptor open for writing).
+HeldLock FlockWorkingDirectory() {
+  const int fd = OpenRetrying(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return HeldLock{};
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked == 0) return HeldLock{fd, WorkingDirectoryLock::kTaken};
+  const int e = errno;
+  ::close(fd);
+  if (e == EWOULDBLOCK) return HeldLock{-1, WorkingDirectoryLock::kHeldByAnotherRun};
+  return HeldLock{};
+}
+
+// A write lock on the byte kRunLockByte of `path`, owned by its open file
+// (an OFD lock, so that it also excludes another open in this process): the
+// record lock that network file systems pass on to their server, on the
+// byte the Windows side locks. A write lock needs the file open for
+// writing; nothing is written.
+HeldLock LockRunByte(const std::string& path) {
+  const int fd = OpenRetrying(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return HeldLock{};
+  struct flock byte {};
+  byte.l_type = F_WRLCK;
+  byte.l_whence = SEEK_SET;
+  byte.l_start = static_cast<off_t>(kRunLockByte);
+  byte.l_len = 1;
+  int locked;
+  do {
+    locked = ::fcntl(fd, F_OFD_SETLK, &byte);
+  } while (locked != 0 && errno == EINTR);
+  if (locked == 0) return HeldLock{fd, WorkingDirectoryLock::kTaken};
+  const int e = errno;
+  ::close(fd);
+  if (e == EAGAIN || e == EACCES) return HeldLock{-1, WorkingDirectoryLock::kHeldByAnotherRun};
+  return HeldLock{};
+}
+
 class PosixEnv final : public Env {
  public:
   PosixEnv() {
@@ -267,30 +316,27 @@ class PosixEnv final : public Env {
     return Error();
   }
 
-  WorkingDirectoryLock LockWorkingDirectory() override {
-    if (run_lock_ >= 0) return WorkingDirectoryLock::kTaken;
-    const int fd = OpenRetrying(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return WorkingDirectoryLock::kUnavailable;
-    int locked;
-    do {
-      locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked == 0) {
-      run_lock_ = fd;
-      return WorkingDirectoryLock::kTaken;
+  WorkingDirectoryLock LockWorkingDirectory(const Path& file) override {
+    if (directory_lock_ >= 0 || byte_lock_ >= 0) return WorkingDirectoryLock::kTaken;
+    // Both: each holds where the other may not, and a run reaching the
+    // folder through a share may see only one of them.
+    const HeldLock directory = FlockWorkingDirectory();
+    if (directory.answer == WorkingDirectoryLock::kHeldByAnotherRun) return directory.answer;
+    const HeldLock byte = LockRunByte(NativePath(file));
+    directory_lock_ = directory.fd;
+    byte_lock_ = byte.fd;
+    if (byte.answer == WorkingDirectoryLock::kHeldByAnotherRun) {
+      UnlockWorkingDirectory();
+      return byte.answer;
     }
-    // Anything but a holder (ENOLCK, or EBADF where NFS turns flock into a
-    // record lock that needs a descriptor open for writing) leaves the run
-    // without a lock.
-    const int e = errno;
-    ::close(fd);
-    return e == EWOULDBLOCK ? WorkingDirectoryLock::kHeldByAnotherRun
-                            : WorkingDirectoryLock::kUnavailable;
+    return directory_lock_ >= 0 || byte_lock_ >= 0 ? WorkingDirectoryLock::kTaken
+                                                   : WorkingDirectoryLock::kUnavailable;
   }
 
   void UnlockWorkingDirectory() override {
-    // The lock goes with the last descriptor of its open file.
-    if (run_lock_ >= 0) ::close(std::exchange(run_lock_, -1));
+    // Each lock goes with the last descriptor of its open file.
+    if (directory_lock_ >= 0) ::close(std::exchange(directory_lock_, -1));
+    if (byte_lock_ >= 0) ::close(std::exchange(byte_lock_, -1));
   }
 
   void WriteStdout(std::string_view text) override { WriteAll(STDOUT_FILENO, text); }
@@ -310,6 +356,8 @@ class PosixEnv final : public Env {
       ++taken;
     }
   }
+
+  void DiscardTypedInput() override {}
 
   bool ConsoleClosesWithProcess() override { return false; }
   void ShowConsoleTitle(std::string_view) override {}
@@ -332,7 +380,8 @@ class PosixEnv final : public Env {
   [[noreturn]] void Exit(int status) override { std::_Exit(status); }
 
  private:
-  int run_lock_ = -1;  // the working directory, open and flocked
+  int directory_lock_ = -1;  // the working directory, open and flocked
+  int byte_lock_ = -1;       // config.json, open with its run lock byte locked
 };
 
 }  // namespace

@@ -23,7 +23,6 @@
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/path_form.h"
-#include "platform/run_lock_name.h"
 #include "platform/utf16.h"
 #include "text/utf8.h"
 
@@ -78,8 +77,6 @@ Error SystemError(std::string_view operation, std::string_view shown, DWORD code
   return Error::Of(std::move(text));
 }
 
-static_assert(kClassicPathLimit == MAX_PATH - 12);
-
 // The absolute form of `relative`, as the system makes it; false when it
 // cannot.
 bool FullPath(const std::wstring& relative, std::wstring* full) {
@@ -92,40 +89,18 @@ bool FullPath(const std::wstring& relative, std::wstring* full) {
   return true;
 }
 
-// The extended-length ("\\?\") absolute form of `relative`, or `relative`
-// itself when the system cannot make it absolute.
-std::wstring ExtendedLengthPath(const std::wstring& relative) {
-  std::wstring full;
-  if (!FullPath(relative, &full)) return relative;
-  if (full.starts_with(L"\\\\?\\")) return full;
-  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
-}
-
-// The native form of `path`: directory, one backslash, name, relative to the
-// working directory (the working directory itself is "."), unless
-// ChoosePathForm asks for an extended-length form.
+// The path the system gets for `path`: see SystemPath. Every path goes in
+// the "\\?\" form, so that no name is taken for a device.
 std::wstring NativePath(const Path& path) {
-  const std::wstring name = ToWide(path.name);
-  std::wstring composed = ToWide(path.dir);
-  if (!path.dir.empty() && !name.empty()) composed.push_back(L'\\');
-  composed += name;
-  if (composed.empty()) composed = L".";
-  PathFacts facts;
-  facts.name_last_unit = name.empty() ? u'\0' : static_cast<char16_t>(name.back());
-  facts.full_path_size = ::GetFullPathNameW(composed.c_str(), 0, nullptr, nullptr);
-  switch (ChoosePathForm(facts)) {
-    case PathForm::kAsComposed:
-      break;
-    case PathForm::kExtendedLength:
-      return ExtendedLengthPath(composed);
-    case PathForm::kExtendedDirectoryThenName: {
-      std::wstring native = ExtendedLengthPath(path.dir.empty() ? L"." : ToWide(path.dir));
-      if (!native.ends_with(L'\\')) native.push_back(L'\\');
-      return native + name;
-    }
-  }
-  return composed;
+  const std::u16string dir = path.dir.empty() ? u"." : Utf8ToUtf16(path.dir);
+  const std::u16string name = Utf8ToUtf16(path.name);
+  std::u16string composed = dir;
+  if (!name.empty()) composed.append(u"\\").append(name);
+  std::wstring full;
+  if (!FullPath(std::wstring(dir.begin(), dir.end()), &full)) full.clear();
+  const std::u16string native =
+      SystemPath(std::u16string(full.begin(), full.end()), name, composed);
+  return std::wstring(native.begin(), native.end());
 }
 
 bool IsDirectory(const std::wstring& native) {
@@ -255,6 +230,14 @@ class WindowsOutputFile final : public OutputFile {
   FileHandle handle_;
   std::string shown_;
 };
+
+// Where the run lock lies, as LockFileEx and UnlockFileEx take it.
+OVERLAPPED RunLockByte() {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(kRunLockByte);
+  at.OffsetHigh = static_cast<DWORD>(kRunLockByte >> 32);
+  return at;
+}
 
 // True when `handle` is a console rather than a file, pipe or device (NUL
 // is a character device too, but no console).
@@ -430,31 +413,32 @@ class WindowsEnv final : public Env {
 
   Error SyncDirectory(const Path&) override { return Error(); }
 
-  WorkingDirectoryLock LockWorkingDirectory() override {
-    if (run_lock_ != nullptr) return WorkingDirectoryLock::kTaken;
-    std::wstring full;
-    if (!FullPath(L".", &full)) return WorkingDirectoryLock::kUnavailable;
-    const std::wstring name = ToWide(RunLockMutexName(FromWide(full)));
-    const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
-    if (mutex == nullptr) return WorkingDirectoryLock::kUnavailable;
-    switch (::WaitForSingleObject(mutex, 0)) {
-      case WAIT_OBJECT_0:
-      case WAIT_ABANDONED:  // its holder ended without releasing it: ours now
-        run_lock_ = mutex;
-        return WorkingDirectoryLock::kTaken;
-      case WAIT_TIMEOUT:
-        ::CloseHandle(mutex);
-        return WorkingDirectoryLock::kHeldByAnotherRun;
-      default:
-        ::CloseHandle(mutex);
-        return WorkingDirectoryLock::kUnavailable;
+  WorkingDirectoryLock LockWorkingDirectory(const Path& file) override {
+    if (run_lock_ != INVALID_HANDLE_VALUE) return WorkingDirectoryLock::kTaken;
+    // Shared for everything, so that no one is kept from editing, renaming
+    // or deleting the file meanwhile.
+    const HANDLE handle = ::CreateFileW(NativePath(file).c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return WorkingDirectoryLock::kUnavailable;
+    OVERLAPPED at = RunLockByte();
+    if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+      run_lock_ = handle;
+      return WorkingDirectoryLock::kTaken;
     }
+    const DWORD code = ::GetLastError();
+    ::CloseHandle(handle);
+    return code == ERROR_LOCK_VIOLATION ? WorkingDirectoryLock::kHeldByAnotherRun
+                                        : WorkingDirectoryLock::kUnavailable;
   }
 
   void UnlockWorkingDirectory() override {
-    if (run_lock_ == nullptr) return;
-    ::ReleaseMutex(run_lock_);
-    ::CloseHandle(std::exchange(run_lock_, nullptr));
+    if (run_lock_ == INVALID_HANDLE_VALUE) return;
+    // Unlocked before the close: the system releases the locks of a closed
+    // handle only when it gets round to it.
+    OVERLAPPED at = RunLockByte();
+    ::UnlockFileEx(run_lock_, 0, 1, 0, &at);
+    ::CloseHandle(std::exchange(run_lock_, INVALID_HANDLE_VALUE));
   }
 
   void WriteStdout(std::string_view text) override {
@@ -475,6 +459,12 @@ class WindowsEnv final : public Env {
     } else {
       ReadByteLine(input);
     }
+  }
+
+  void DiscardTypedInput() override {
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (IsUsable(input) && IsConsole(input, &mode)) ::FlushConsoleInputBuffer(input);
   }
 
   bool ConsoleClosesWithProcess() override {
@@ -516,8 +506,8 @@ class WindowsEnv final : public Env {
   [[noreturn]] void Exit(int status) override { ::ExitProcess(static_cast<UINT>(status)); }
 
  private:
-  HANDLE run_lock_ = nullptr;  // the working directory's mutex, owned
-  bool title_saved_ = false;   // title_before_ holds the console's title
+  HANDLE run_lock_ = INVALID_HANDLE_VALUE;  // config.json, its run lock byte locked
+  bool title_saved_ = false;                // title_before_ holds the console's title
   std::wstring title_before_;
 };
 

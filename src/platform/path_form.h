@@ -1,43 +1,24 @@
 #ifndef TRELLISK_PLATFORM_PATH_FORM_H_
 #define TRELLISK_PLATFORM_PATH_FORM_H_
 
+#include <string>
+#include <string_view>
+
 namespace trellisk::platform {
 
-// The classic path limit, as GetFullPathNameW counts a path (UTF-16 units,
-// its terminating NUL included): MAX_PATH, less 12 because a directory must
-// leave room for an 8.3 name in it. A full path this long or longer breaks it.
-inline constexpr unsigned long kClassicPathLimit = 260 - 12;
-
-// What the Win32 side finds out about a path as the program composed it
-// (directory, one backslash, name; relative to the working directory) before
-// handing it to the system.
-struct PathFacts {
-  // The name's last UTF-16 unit; 0 when there is no name (the directory
-  // itself).
-  char16_t name_last_unit = 0;
-  // The size GetFullPathNameW asks for to make the composed path absolute
-  // (units, NUL included); 0 when it cannot.
-  unsigned long full_path_size = 0;
-};
-
-// The form in which a path goes to the system.
-enum class PathForm {
-  // Relative, exactly as composed: what every ordinary path gets.
-  kAsComposed,
-  // "\\?\" and the full path, which lifts the classic limit.
-  kExtendedLength,
-  // "\\?\" and the directory's full path, then the name untouched. The
-  // classic rules drop a trailing dot or space from a name, which then
-  // reaches another file or none; making the whole path absolute would drop
-  // them too.
-  kExtendedDirectoryThenName,
-};
-
-// The form for a path with these facts: a name ending in a dot or a space
-// keeps it; a full path at or beyond the classic limit goes in the
-// extended-length form; anything else as composed, also when the system
-// cannot make it absolute.
-PathForm ChoosePathForm(const PathFacts& facts);
+// The path the Win32 side hands to the system for the entry `name` of a
+// directory: "\\?\", the directory's full path as GetFullPathNameW made it
+// (`directory`; a UNC path becomes "\\?\UNC\server\share\...", a path in
+// the "\\?\" or "\\.\" form keeps its rest), a backslash, and `name`
+// untouched; the directory alone when `name` is empty. The classic rules,
+// which "\\?\" turns off, would take a name such as "NUL", "aux.csv" or
+// "COM1.csv" for a device, drop a trailing dot or space from a name, and
+// refuse a path beyond MAX_PATH; making the whole path full would apply them
+// to the name, so only the directory's part is made full. When the system
+// gave no full path (`directory` empty), the path goes as `composed`,
+// relative to the working directory.
+std::u16string SystemPath(std::u16string_view directory, std::u16string_view name,
+                          std::u16string_view composed);
 
 }  // namespace trellisk::platform
 

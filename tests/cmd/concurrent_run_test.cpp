@@ -57,8 +57,6 @@ TEST(SameSecond, TakenArchiveNameKeepsTheInputWithTheNotice) {
 
 using platform::WorkingDirectoryLock;
 
-constexpr char kAnotherRun[] = "another Trellisk run is converting in this working directory";
-
 // Notes the file-system calls a run makes without holding the run lock.
 class LockWatchingEnv : public FakeEnv {
  public:
@@ -69,6 +67,12 @@ class LockWatchingEnv : public FakeEnv {
 
   std::vector<std::string> unlocked_calls;  // "<operation> <path>"
   int locked_calls = 0;
+  std::string lock_file;  // as Display() shows it
+
+  platform::WorkingDirectoryLock LockWorkingDirectory(const platform::Path& file) override {
+    lock_file = file.Display();
+    return FakeEnv::LockWorkingDirectory(file);
+  }
 
   Error ListDirectory(const platform::Path& dir, std::vector<std::string>* names) override {
     Note("list " + dir.Display());
@@ -108,6 +112,8 @@ TEST(RunLock, HeldFromBeforeTheListingToTheLastMoveAndReleasedBeforeThePrompt) {
   // for each of the two entries.
   EXPECT_EQ(env.unlocked_calls, std::vector<std::string>{"open config.json"});
   EXPECT_EQ(env.locked_calls, 9);
+  // The file every run reads, whatever path it reaches the folder by.
+  EXPECT_EQ(env.lock_file, "config.json");
   EXPECT_EQ(env.stdin_reads, 1);
   EXPECT_EQ(env.stdin_reads_while_locked, 0);
   EXPECT_FALSE(env.locked);

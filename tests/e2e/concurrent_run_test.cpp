@@ -4,10 +4,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -24,6 +26,7 @@ namespace trellisk::e2e {
 namespace {
 
 using testing::FatalText;
+using testing::kAnotherRun;
 using testing::kPrompt;
 using testing::NoticeLine;
 using testing::SuccessLine;
@@ -173,40 +176,82 @@ bool AwaitEntryIn(const Workspace& ws, const std::string& dir) {
   return true;
 }
 
+// A symlink to a workspace: the same folder under another path, as another
+// drive letter, a share or a junction gives it on Windows.
+class OtherPath {
+ public:
+  explicit OtherPath(const Workspace& ws) : path_(ws.dir() + "-other-path") {
+    std::filesystem::create_directory_symlink(ws.root(), path_);
+  }
+  ~OtherPath() { std::filesystem::remove(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 TEST(TwoRunsAtOnce, SecondRunEndsAtOnceAndTheFirstFinishes) {
+  for (const bool other_path : {false, true}) {
+    SCOPED_TRACE(other_path ? "the second run reaches the folder by another path"
+                            : "both runs in the same path");
+    Workspace ws("{}");
+    const OtherPath link(ws);
+    ws.Put("outgoing_questionnaire/a.csv", "a\n");
+    ws.Put("outgoing_questionnaire/b.csv", "b\n");
+    // The first run converts one entry, then waits to write its success
+    // line, holding the lock.
+    FullPipe pipe;
+    ASSERT_GT(pipe.filler().size(), 0u);
+    RunOptions first_options;
+    first_options.stdout_fd = pipe.writer();
+    StartedProgram first = StartProgram(ProgramUnderTest::Get().Command(), ws.dir(), first_options);
+    pipe.CloseWriter();
+    EXPECT_TRUE(AwaitEntryIn(ws, "outgoing")) << "the first run converted nothing";
+
+    const RunOutcome second = RunProgram(ProgramUnderTest::Get().Command(),
+                                         other_path ? link.path() : ws.dir(), RunOptions{});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(FatalText(second.err), kAnotherRun);
+    // The second run touched nothing; the first is where it was held.
+    EXPECT_EQ(ws.List("outgoing").size(), 1u);
+    EXPECT_EQ(ws.List("outgoing_questionnaire"), (std::vector<std::string>{"a.csv", "b.csv"}));
+    EXPECT_TRUE(ws.List("archive").empty());
+
+    RunOutcome first_run;
+    const std::string out = pipe.Drain(&first, &first_run);
+    EXPECT_EQ(first_run.status, 0) << first_run.err;
+    EXPECT_EQ(first_run.err, "");
+    const std::string a = SuccessLine("a.csv") + "\n";
+    const std::string b = SuccessLine("b.csv") + "\n";
+    const std::string lines = out.substr(std::min(out.size(), pipe.filler().size()));
+    EXPECT_EQ(out.substr(0, pipe.filler().size()), pipe.filler());
+    EXPECT_EQ(lines, (lines.rfind(a, 0) == 0 ? a + b : b + a) + kPrompt);
+    EXPECT_TRUE(ws.List("outgoing_questionnaire").empty());
+    EXPECT_EQ(ws.List("outgoing").size(), 2u);
+    EXPECT_EQ(ws.List("archive").size(), 2u);
+  }
+}
+
+TEST(TwoRunsAtOnce, RunKilledWhileConvertingHoldsNoOneBack) {
   Workspace ws("{}");
   ws.Put("outgoing_questionnaire/a.csv", "a\n");
   ws.Put("outgoing_questionnaire/b.csv", "b\n");
-  // The first run converts one entry, then waits to write its success line,
-  // holding the lock.
   FullPipe pipe;
-  ASSERT_GT(pipe.filler().size(), 0u);
   RunOptions first_options;
   first_options.stdout_fd = pipe.writer();
   StartedProgram first = StartProgram(ProgramUnderTest::Get().Command(), ws.dir(), first_options);
   pipe.CloseWriter();
   EXPECT_TRUE(AwaitEntryIn(ws, "outgoing")) << "the first run converted nothing";
+  ::kill(first.pid, SIGKILL);
+  EXPECT_EQ(CollectProgram(&first, /*wait=*/true)->status, -1);
+  // Another second, so that the outputs of the two runs have names of their own.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
 
   const RunOutcome second = RunTrellisk(ws);
-  EXPECT_EQ(second.status, 1);
-  EXPECT_EQ(second.out, "");
-  EXPECT_EQ(FatalText(second.err), "another Trellisk run is converting in this working directory");
-  // The second run touched nothing; the first is where it was held.
-  EXPECT_EQ(ws.List("outgoing").size(), 1u);
-  EXPECT_EQ(ws.List("outgoing_questionnaire"), (std::vector<std::string>{"a.csv", "b.csv"}));
-  EXPECT_TRUE(ws.List("archive").empty());
-
-  RunOutcome first_run;
-  const std::string out = pipe.Drain(&first, &first_run);
-  EXPECT_EQ(first_run.status, 0) << first_run.err;
-  EXPECT_EQ(first_run.err, "");
-  const std::string a = SuccessLine("a.csv") + "\n";
-  const std::string b = SuccessLine("b.csv") + "\n";
-  const std::string lines = out.substr(std::min(out.size(), pipe.filler().size()));
-  EXPECT_EQ(out.substr(0, pipe.filler().size()), pipe.filler());
-  EXPECT_EQ(lines, (lines.rfind(a, 0) == 0 ? a + b : b + a) + kPrompt);
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.err, "");
   EXPECT_TRUE(ws.List("outgoing_questionnaire").empty());
-  EXPECT_EQ(ws.List("outgoing").size(), 2u);
   EXPECT_EQ(ws.List("archive").size(), 2u);
 }
 

@@ -100,6 +100,15 @@ TEST(FileNames, TrailingDotsAndSpacesStayPartOfTheName) {
   ExpectEachNameConvertedAsOneFile({"trail.", "trail", "space ", "space", "dots..", "both. "});
 }
 
+TEST(FileNames, WindowsDeviceNamesAreFilesLikeAnyOther) {
+  // The classic rules take these for devices, with or without an extension
+  // (and an output such as "NUL.<stamp>.csv" too): input, output and archive
+  // would go to the null device, a serial port or the console. Such files
+  // come from other systems or through the "\\?\" form.
+  ExpectEachNameConvertedAsOneFile({"NUL", "nul.csv", "nul .csv", "NUL.", "aux.csv", "COM1.csv",
+                                    "com9", "CON", "con.txt", "CONIN$", "PRN", "LPT1.csv"});
+}
+
 TEST(FileNames, NameTooLongForItsOutputEndsTheRunWithTheCreateError) {
   // The file system takes 255 bytes a name; the stamp and ".csv" push the
   // output's name past that.

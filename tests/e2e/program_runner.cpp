@@ -57,6 +57,9 @@ StartedProgram StartProgram(const std::vector<std::string>& command, const std::
                                            : ::open(program.out_path.c_str(), O_WRONLY | O_TRUNC);
     const int err = ::open(program.err_path.c_str(), O_WRONLY | O_TRUNC);
     if (in < 0 || out < 0 || err < 0 || ::chdir(working_dir.c_str()) != 0) ::_exit(126);
+    // The path the directory was reached by, as a shell keeps it: Wine
+    // shows it to the program, also when it runs through a symlink.
+    ::setenv("PWD", working_dir.c_str(), 1);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support/expect_fatal.h"
 #include "support/fake_env.h"
 
@@ -45,6 +47,9 @@ TEST(FatalErr, PresentErrorLogsOnceAndExitsWithStatusOne) {
     EXPECT_FATAL(env, FatalErr(env, Error::Of("EOF")), "EOF");
     EXPECT_EQ(env.out, closes ? "Press Enter to close this window . . ." : "") << closes;
     EXPECT_EQ(env.stdin_reads, closes ? 1 : 0) << closes;
+    // Keys typed during the run must not answer it.
+    EXPECT_EQ(env.typed_input_discards, closes ? std::vector<size_t>{0} : std::vector<size_t>{})
+        << closes;
   }
   EXPECT_TRUE(IsErr(Error::Of("")));
 }
@@ -53,7 +58,8 @@ TEST(FatalErr, PresentErrorLogsOnceAndExitsWithStatusOne) {
 TEST(FatalErr, ReleasesTheRunLockBeforeItsPrompt) {
   FakeEnv env;
   env.console_closes_with_process = true;
-  ASSERT_EQ(env.LockWorkingDirectory(), platform::WorkingDirectoryLock::kTaken);
+  ASSERT_EQ(env.LockWorkingDirectory(platform::Path{"", "config.json"}),
+            platform::WorkingDirectoryLock::kTaken);
   EXPECT_FATAL(env, FatalErr(env, Error::Of("EOF")), "EOF");
   EXPECT_EQ(env.stdin_reads, 1);
   EXPECT_EQ(env.stdin_reads_while_locked, 0);

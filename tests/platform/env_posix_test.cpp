@@ -394,54 +394,130 @@ TEST_F(PosixEnvTest, SyncMakesOutputsAndDirectoriesDurableOrSaysWhyNot) {
   EXPECT_EQ(env_.SyncDirectory(Path{"", "nodir"}).text(), "sync nodir: no such file or directory");
 }
 
-// Another open of the working directory stands for another run: flock
-// locks of two open files exclude each other, also in one process.
+// Another run, holding one of the two run locks through an open file of its
+// own: flock and OFD locks of two open files exclude each other, also in one
+// process.
 class OtherRun {
  public:
-  OtherRun() : fd_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  enum Lock { kDirectory, kRunByte };
+  explicit OtherRun(Lock lock)
+      : lock_(lock),
+        fd_(lock == kDirectory ? ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                               : ::open("config.json", O_RDWR | O_CLOEXEC)) {}
   ~OtherRun() { ::close(fd_); }
-  bool TryLock() { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+  bool TryLock() {
+    if (lock_ == kDirectory) return ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    struct flock byte {};
+    byte.l_type = F_WRLCK;
+    byte.l_whence = SEEK_SET;
+    byte.l_start = static_cast<off_t>(kRunLockByte);
+    byte.l_len = 1;
+    return ::fcntl(fd_, F_OFD_SETLK, &byte) == 0;
+  }
 
  private:
+  Lock lock_;
   int fd_;
 };
 
+const Path kConfig{"", "config.json"};
+
 TEST_F(PosixEnvTest, RunLockExcludesOtherRunsUntilReleased) {
-  {
-    OtherRun other;
-    ASSERT_TRUE(other.TryLock());
-    EXPECT_EQ(env_.LockWorkingDirectory(), WorkingDirectoryLock::kHeldByAnotherRun);
+  Put("config.json", "{}");
+  for (const OtherRun::Lock held : {OtherRun::kDirectory, OtherRun::kRunByte}) {
+    SCOPED_TRACE(held == OtherRun::kDirectory ? "flock on the directory" : "config.json's byte");
+    const OtherRun::Lock other_lock =
+        held == OtherRun::kDirectory ? OtherRun::kRunByte : OtherRun::kDirectory;
+    {
+      OtherRun other(held);
+      ASSERT_TRUE(other.TryLock());
+      EXPECT_EQ(env_.LockWorkingDirectory(kConfig), WorkingDirectoryLock::kHeldByAnotherRun);
+      // A run that stands back keeps neither lock.
+      EXPECT_TRUE(OtherRun(other_lock).TryLock());
+    }
+    EXPECT_EQ(env_.LockWorkingDirectory(kConfig), WorkingDirectoryLock::kTaken);
+    EXPECT_EQ(env_.LockWorkingDirectory(kConfig), WorkingDirectoryLock::kTaken);
+    OtherRun other(held);
+    EXPECT_FALSE(other.TryLock());
+    env_.UnlockWorkingDirectory();
+    EXPECT_TRUE(other.TryLock());
+    env_.UnlockWorkingDirectory();  // not held: nothing to do
+    EXPECT_EQ(env_.LockWorkingDirectory(kConfig), WorkingDirectoryLock::kHeldByAnotherRun);
   }
-  EXPECT_EQ(env_.LockWorkingDirectory(), WorkingDirectoryLock::kTaken);
-  EXPECT_EQ(env_.LockWorkingDirectory(), WorkingDirectoryLock::kTaken);
-  OtherRun other;
-  EXPECT_FALSE(other.TryLock());
-  env_.UnlockWorkingDirectory();
-  EXPECT_TRUE(other.TryLock());
-  env_.UnlockWorkingDirectory();  // not held: nothing to do
-  EXPECT_EQ(env_.LockWorkingDirectory(), WorkingDirectoryLock::kHeldByAnotherRun);
 }
 
-TEST_F(PosixEnvTest, RunLockIsUnavailableWhereNoFlockCanBeHad) {
+TEST_F(PosixEnvTest, RunLockLeavesConfigJsonAsItWasAndItsBytesFree) {
+  const std::string config = "{\"questionnaireColumnMaps\": {}}";
+  Put("config.json", config);
+  const auto written = fs::last_write_time("config.json");
+  ASSERT_EQ(env_.LockWorkingDirectory(kConfig), WorkingDirectoryLock::kTaken);
+  // Windows keeps others from reading or writing a locked byte, so the
+  // lock lies far beyond anything a config.json holds.
+  const int other = ::open("config.json", O_RDWR | O_CLOEXEC);
+  struct flock bytes {};
+  bytes.l_type = F_WRLCK;
+  bytes.l_whence = SEEK_SET;
+  bytes.l_len = off_t{1} << 40;
+  EXPECT_EQ(::fcntl(other, F_OFD_SETLK, &bytes), 0);
+  ::close(other);
+  env_.UnlockWorkingDirectory();
+  EXPECT_EQ(Get("config.json"), config);
+  EXPECT_EQ(fs::last_write_time("config.json"), written);
+}
+
+TEST_F(PosixEnvTest, RunLockHoldsWhereEitherLockCanBeHad) {
+  Put("config.json", "{}");
   struct Case {
     const char* name;
     std::vector<Refusal> refused;
+    const char* file;
     WorkingDirectoryLock answer;
   };
   const Case cases[] = {
-      {"no locks left", {{SYS_flock, ENOLCK}}, WorkingDirectoryLock::kUnavailable},
-      {"NFS, which wants a descriptor open for writing",
+      {"both", {}, "config.json", WorkingDirectoryLock::kTaken},
+      {"NFS, where flock wants a descriptor open for writing",
        {{SYS_flock, EBADF}},
+       "config.json",
+       WorkingDirectoryLock::kTaken},
+      {"no flock locks left", {{SYS_flock, ENOLCK}}, "config.json", WorkingDirectoryLock::kTaken},
+      {"no record locks", {{SYS_fcntl, ENOLCK}}, "config.json", WorkingDirectoryLock::kTaken},
+      {"a file that cannot be opened for writing",
+       {},
+       "missing.json",
+       WorkingDirectoryLock::kTaken},
+      {"neither lock on this file system",
+       {{SYS_flock, EINVAL}, {SYS_fcntl, EINVAL}},
+       "config.json",
        WorkingDirectoryLock::kUnavailable},
-      {"a file system without flock", {{SYS_flock, EINVAL}}, WorkingDirectoryLock::kUnavailable},
-      {"a directory that cannot be opened",
+      {"no flock and a file that cannot be opened for writing",
+       {{SYS_flock, ENOLCK}},
+       "missing.json",
+       WorkingDirectoryLock::kUnavailable},
+      {"nothing can be opened",
        {{SYS_openat, EACCES}},
+       "config.json",
        WorkingDirectoryLock::kUnavailable},
-      {"a holder", {{SYS_flock, EWOULDBLOCK}}, WorkingDirectoryLock::kHeldByAnotherRun},
+      {"a holder of the directory",
+       {{SYS_flock, EWOULDBLOCK}},
+       "config.json",
+       WorkingDirectoryLock::kHeldByAnotherRun},
+      {"a holder of the byte",
+       {{SYS_fcntl, EAGAIN}},
+       "config.json",
+       WorkingDirectoryLock::kHeldByAnotherRun},
+      {"a holder of the byte, as some systems say it",
+       {{SYS_fcntl, EACCES}},
+       "config.json",
+       WorkingDirectoryLock::kHeldByAnotherRun},
+      {"a holder of the byte without flock",
+       {{SYS_flock, ENOLCK}, {SYS_fcntl, EAGAIN}},
+       "config.json",
+       WorkingDirectoryLock::kHeldByAnotherRun},
   };
   for (const Case& c : cases) {
-    const std::string answer = InChildRefusing(c.refused, [] {
-      return std::to_string(static_cast<int>(Env::Default()->LockWorkingDirectory()));
+    const std::string answer = InChildRefusing(c.refused, [&c] {
+      return std::to_string(
+          static_cast<int>(Env::Default()->LockWorkingDirectory(Path{"", c.file})));
     });
     EXPECT_EQ(answer, std::to_string(static_cast<int>(c.answer))) << c.name;
   }

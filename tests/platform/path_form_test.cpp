@@ -2,34 +2,56 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/utf16.h"
+
 namespace trellisk::platform {
 namespace {
 
-TEST(ChoosePathForm, OrdinaryPathsAsComposedTrailingDotsAndLongPathsExtended) {
+TEST(SystemPath, EveryNameGoesUntouchedAfterTheDirectorysFullPathInTheExtendedForm) {
   struct Case {
     const char* name;
-    PathFacts facts;
-    PathForm form;
+    std::u16string directory;  // as GetFullPathNameW gave it
+    std::u16string entry;
+    std::u16string composed;
+    std::u16string path;
   };
+  const std::u16string dir = u"C:\\Trellisk\\outgoing_questionnaire";
+  const std::u16string in_dir = u"\\\\?\\" + dir + u"\\";
   const Case cases[] = {
-      {"an ordinary name", {u'v', 40}, PathForm::kAsComposed},
-      {"the directory itself", {0, 40}, PathForm::kAsComposed},
-      {"one unit below the limit", {u'v', kClassicPathLimit - 1}, PathForm::kAsComposed},
-      {"at the limit", {u'v', kClassicPathLimit}, PathForm::kExtendedLength},
-      {"far beyond the limit", {u'v', 5000}, PathForm::kExtendedLength},
-      {"the directory itself beyond the limit", {0, 300}, PathForm::kExtendedLength},
-      {"no full path to be had", {u'v', 0}, PathForm::kAsComposed},
-      {"a name ending in a dot", {u'.', 40}, PathForm::kExtendedDirectoryThenName},
-      {"a name ending in a space", {u' ', 40}, PathForm::kExtendedDirectoryThenName},
-      {"a trailing dot beyond the limit", {u'.', 5000}, PathForm::kExtendedDirectoryThenName},
-      {"a trailing dot without a full path", {u'.', 0}, PathForm::kExtendedDirectoryThenName},
-      // Only these two are dropped; other dots and blanks are kept anyway.
-      {"a name ending in an ideographic full stop", {u'\u3002', 40}, PathForm::kAsComposed},
-      {"a name ending in a no-break space", {u'\u00A0', 40}, PathForm::kAsComposed},
-      {"a name ending in a tab", {u'\t', 40}, PathForm::kAsComposed},
+      {"an ordinary name", dir, u"survey.csv", u"", in_dir + u"survey.csv"},
+      // Names the classic rules take for devices, with or without an
+      // extension, in any letter case, with a blank before the dot.
+      {"NUL", dir, u"NUL", u"", in_dir + u"NUL"},
+      {"nul.csv", dir, u"nul.csv", u"", in_dir + u"nul.csv"},
+      {"nul .csv", dir, u"nul .csv", u"", in_dir + u"nul .csv"},
+      {"aux.csv", dir, u"aux.csv", u"", in_dir + u"aux.csv"},
+      {"COM1.csv", dir, u"COM1.csv", u"", in_dir + u"COM1.csv"},
+      {"CON", dir, u"CON", u"", in_dir + u"CON"},
+      {"CONIN$", dir, u"CONIN$", u"", in_dir + u"CONIN$"},
+      {"LPT1", dir, u"LPT1", u"", in_dir + u"LPT1"},
+      {"an output of NUL", dir, u"NUL.20210309140305.csv", u"", in_dir + u"NUL.20210309140305.csv"},
+      // Names the classic rules would shorten.
+      {"a trailing dot", dir, u"trail.", u"", in_dir + u"trail."},
+      {"a trailing space", dir, u"space ", u"", in_dir + u"space "},
+      {"dots and blanks", dir, u"both. .", u"", in_dir + u"both. ."},
+      {"far beyond MAX_PATH", dir, std::u16string(300, u'n'), u"",
+       in_dir + std::u16string(300, u'n')},
+      {"a drive's root", u"C:\\", u"COM1.csv", u"", u"\\\\?\\C:\\COM1.csv"},
+      {"a share", u"\\\\server\\share\\Trellisk\\archive", u"aux.csv", u"",
+       u"\\\\?\\UNC\\server\\share\\Trellisk\\archive\\aux.csv"},
+      {"already extended", u"\\\\?\\C:\\deep", u"NUL", u"", u"\\\\?\\C:\\deep\\NUL"},
+      {"an extended share", u"\\\\?\\UNC\\server\\share", u"x", u"",
+       u"\\\\?\\UNC\\server\\share\\x"},
+      {"the device namespace", u"\\\\.\\C:\\Trellisk", u"CON", u"", u"\\\\?\\C:\\Trellisk\\CON"},
+      {"the directory itself", dir, u"", u"", u"\\\\?\\" + dir},
+      {"no full path to be had", u"", u"NUL", u"outgoing_questionnaire\\NUL",
+       u"outgoing_questionnaire\\NUL"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ChoosePathForm(c.facts), c.form) << c.name;
+    EXPECT_EQ(Utf16ToUtf8(SystemPath(c.directory, c.entry, c.composed)), Utf16ToUtf8(c.path))
+        << c.name;
   }
 }
 

@@ -106,13 +106,14 @@ class FaultInjectingEnv : public platform::Env {
   Error RemoveFile(const platform::Path& path) override;
   Error SyncDirectory(const platform::Path& dir) override;
 
-  platform::WorkingDirectoryLock LockWorkingDirectory() override {
-    return base_->LockWorkingDirectory();
+  platform::WorkingDirectoryLock LockWorkingDirectory(const platform::Path& file) override {
+    return base_->LockWorkingDirectory(file);
   }
   void UnlockWorkingDirectory() override { base_->UnlockWorkingDirectory(); }
   void WriteStdout(std::string_view text) override { base_->WriteStdout(text); }
   void WriteStderr(std::string_view text) override { base_->WriteStderr(text); }
   void ReadStdinLine() override { base_->ReadStdinLine(); }
+  void DiscardTypedInput() override { base_->DiscardTypedInput(); }
   bool ConsoleClosesWithProcess() override { return base_->ConsoleClosesWithProcess(); }
   void ShowConsoleTitle(std::string_view title) override { base_->ShowConsoleTitle(title); }
   void RestoreConsoleTitle() override { base_->RestoreConsoleTitle(); }

@@ -15,6 +15,11 @@ inline constexpr char kPrompt[] = "Press Enter to close this window . . .";
 // How a log line starts under FakeEnv's standing clock (2021-03-09 14:03:05).
 inline constexpr char kLogStamp[] = "2021/03/09 14:03:05 ";
 
+// The fatal line's text when another run holds the working directory.
+inline constexpr char kAnotherRun[] =
+    "another Trellisk run is converting in this folder; wait until its window shows \"Press "
+    "Enter to close this window . . .\" and run again";
+
 // The line for an entry converted in full.
 inline std::string SuccessLine(const std::string& name) {
   return "\"" + name + "\" processed successfully.\n";

@@ -154,7 +154,7 @@ class FakeEnv : public platform::Env {
     return facts;
   }
 
-  platform::WorkingDirectoryLock LockWorkingDirectory() override {
+  platform::WorkingDirectoryLock LockWorkingDirectory(const platform::Path&) override {
     if (locked) return platform::WorkingDirectoryLock::kTaken;
     locked = lock_answer == platform::WorkingDirectoryLock::kTaken;
     return lock_answer;
@@ -171,6 +171,9 @@ class FakeEnv : public platform::Env {
   void ShowConsoleTitle(std::string_view title) override { titles.emplace_back(title); }
   void RestoreConsoleTitle() override { titles.emplace_back(kRestoredTitle); }
   int64_t Milliseconds() override { return milliseconds += milliseconds_per_call; }
+  // The size of `out` at each DiscardTypedInput: what had been printed then.
+  std::vector<size_t> typed_input_discards;
+  void DiscardTypedInput() override { typed_input_discards.push_back(out.size()); }
   platform::LocalTime Now() override { return now; }
   [[noreturn]] void Exit(int status) override { throw ExitCalled{status}; }
 };
