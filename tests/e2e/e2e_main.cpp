@@ -1,6 +1,9 @@
 // Runs the end-to-end suite against one build of the program:
 //   e2e_test --program=PATH          the native program
 //   e2e_test --program=PATH --wine   a Windows exe, started through Wine
+//   e2e_test --program=PATH --instrumented
+//                                    a program under a sanitizer or Valgrind,
+//                                    whose memory is not the program's own
 
 #include <gtest/gtest.h>
 
@@ -20,9 +23,10 @@ int main(int argc, char** argv) {
       program.path = std::filesystem::absolute(argv[i] + 10).string();
     }
     if (std::strcmp(argv[i], "--wine") == 0) program.wine = true;
+    if (std::strcmp(argv[i], "--instrumented") == 0) program.instrumented = true;
   }
   if (program.path.empty() && !::testing::GTEST_FLAG(list_tests)) {
-    std::fprintf(stderr, "usage: e2e_test --program=PATH [--wine]\n");
+    std::fprintf(stderr, "usage: e2e_test --program=PATH [--wine] [--instrumented]\n");
     return 2;
   }
   return RUN_ALL_TESTS();

@@ -13,6 +13,8 @@ namespace trellisk::e2e {
 struct ProgramUnderTest {
   std::string path;
   bool wine = false;
+  // Run under a sanitizer or Valgrind, which reserve memory of their own.
+  bool instrumented = false;
 
   static ProgramUnderTest& Get() {
     static ProgramUnderTest program;

@@ -27,6 +27,7 @@ RunOutcome RunUnderLimit(const Workspace& ws) {
 
 TEST(MemoryLimit, ALineTooLongForMemoryEndsTheRunAndKeepsTheExport) {
   if (UnderWine()) GTEST_SKIP() << "the address-space limit is set the Linux way";
+  if (ProgramUnderTest::Get().instrumented) GTEST_SKIP() << "the instrumentation needs the room";
   Workspace ws;
   const std::string input = "record_id,notes\nP1," + std::string(kLongLine, 'n') + "\nP2,x\n";
   ws.Put("outgoing_questionnaire/big.csv", input);
@@ -43,6 +44,7 @@ TEST(MemoryLimit, ALineTooLongForMemoryEndsTheRunAndKeepsTheExport) {
 // out while reading its long line, not before.
 TEST(MemoryLimit, AnOrdinaryExportConvertsUnderTheSameLimit) {
   if (UnderWine()) GTEST_SKIP() << "the address-space limit is set the Linux way";
+  if (ProgramUnderTest::Get().instrumented) GTEST_SKIP() << "the instrumentation needs the room";
   Workspace ws;
   ws.Put("outgoing_questionnaire/small.csv", "record_id,notes\nP1,x\n");
   const RunOutcome run = RunUnderLimit(ws);
