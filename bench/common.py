@@ -42,9 +42,11 @@ def log(text):
     print(text, file=sys.stderr, flush=True)
 
 
-def run_quietly(argv, cwd=ROOT):
-    """Runs a set-up command, showing its output only when it fails."""
-    done = subprocess.run(argv, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+def run_quietly(argv, cwd=ROOT, env=None):
+    """Runs a set-up command, showing its output only when it fails; `env`
+    adds variables to its environment."""
+    done = subprocess.run(argv, cwd=cwd, env=dict(os.environ, **env) if env else None,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     if done.returncode != 0:
         raise HarnessError(f"{' '.join(map(str, argv))} failed:\n{done.stdout}")
     return done.stdout
