@@ -63,7 +63,7 @@ const std::optional<TextMap>& ColumnMap(uint8_t choice) {
   return kMaps[choice % std::size(kMaps)];
 }
 
-enum class Mode { kCopy, kPivot, kFold };
+using convert::Mode;
 
 // What the header search must find, worked out from the records alone.
 struct Expectation {

@@ -21,35 +21,9 @@
 #include <string_view>
 #include <vector>
 
+#include "file_io.h"
+
 namespace {
-
-bool WriteAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-bool ReadWhole(const char* path, std::string* bytes) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ::close(fd);
-      return got == 0;
-    }
-    bytes->append(buffer, static_cast<size_t>(got));
-  }
-}
 
 std::vector<std::string_view> Records(std::string_view bytes) {
   std::vector<std::string_view> records;

@@ -3,17 +3,23 @@
 #include <algorithm>
 
 namespace trellisk {
+namespace {
 
-std::string EntryTitle(std::string_view name, size_t index, size_t count) {
+// "Trellisk - WHAT (i of n)"
+std::string Title(std::string_view what, size_t index, size_t count) {
   std::string title = "Trellisk - ";
-  title.append(name).append(" (").append(std::to_string(index)).append(" of ");
+  title.append(what).append(" (").append(std::to_string(index)).append(" of ");
   return title.append(std::to_string(count)).append(")");
 }
 
+}  // namespace
+
+std::string EntryTitle(std::string_view name, size_t index, size_t count) {
+  return Title(name, index, count);
+}
+
 std::string EntryTitle(int percent, std::string_view name, size_t index, size_t count) {
-  std::string title = "Trellisk - " + std::to_string(percent) + "% of ";
-  title.append(name).append(" (").append(std::to_string(index)).append(" of ");
-  return title.append(std::to_string(count)).append(")");
+  return Title(std::to_string(percent) + "% of " + std::string(name), index, count);
 }
 
 ProgressTitle::ProgressTitle(platform::Env& env, platform::InputFile& input, uint64_t size,

@@ -35,6 +35,7 @@ class ProgressTitle final : public platform::InputFile, public convert::Readings
   Error Read(char* dst, size_t n, size_t* got) override;
   Error Rewind() override;
   Error Close() override { return input_.Close(); }
+  Error Stat(platform::FileFacts* facts) override { return input_.Stat(facts); }
   bool IsDirectory() const override { return input_.IsDirectory(); }
 
   void Readings(int n) override { readings_ = n; }

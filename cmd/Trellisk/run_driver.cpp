@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "configparser/config_file.h"
@@ -42,53 +44,88 @@ platform::Path ArchivePath(std::string_view name, std::string_view timestamp) {
   return platform::Path{std::string(ArchiveDirname), std::move(file)};
 }
 
-// Converts and archives entry `index` of the `count` listed.
+// outgoing\<name>.<timestamp>.csv.partial: the output as it is written,
+// until it is whole and on the disk, so that whatever reads `outgoing`
+// never takes a part for the whole. A run that ends early leaves it there.
+platform::Path PartialPath(const platform::Path& output) {
+  return platform::Path{output.dir, output.name + ".partial"};
+}
+
+// Opens the export, a sub-directory among the entries as an empty table,
+// and stores what it is as opened in `*opened`.
+std::unique_ptr<platform::InputFile> OpenExport(platform::Env& env, const platform::Path& path,
+                                                platform::FileFacts* opened) {
+  std::unique_ptr<platform::InputFile> csvFile;
+  FatalErr(env, env.OpenInput(path, platform::DirectoryInput::kReadsEmpty, &csvFile));
+  FatalErr(env, csvFile->Stat(opened));
+  return csvFile;
+}
+
+// Creates the output under its partial name, no more readable than the
+// export (`permissions`). A finished output of the same name still stops
+// the run before anything is written.
+std::unique_ptr<platform::OutputFile> CreatePartialOutput(platform::Env& env,
+                                                          const platform::Path& output,
+                                                          unsigned permissions) {
+  FatalErr(env, env.CheckNameFree(output));
+  std::unique_ptr<platform::OutputFile> outgoingFile;
+  FatalErr(env, env.CreateOutput(PartialPath(output), permissions, &outgoingFile));
+  return outgoingFile;
+}
+
+// Closes the export once read; true when it is not what it was when
+// `opened`: another program is still writing it.
+bool CloseExportChanged(platform::Env& env, platform::InputFile& csvFile,
+                        const platform::FileFacts& opened) {
+  platform::FileFacts converted;
+  FatalErr(env, csvFile.Stat(&converted));
+  // Closing the input cannot lose anything.
+  [[maybe_unused]] const Error ignored = csvFile.Close();
+  return converted.size != opened.size || converted.write_time != opened.write_time;
+}
+
+// Makes the output durable and gives it its finished name. A failed sync or
+// close may mean lost rows: the run ends and the export stays where it is.
+void PublishOutput(platform::Env& env, platform::OutputFile& outgoingFile,
+                   const platform::Path& output) {
+  FatalErr(env, outgoingFile.Sync());
+  FatalErr(env, outgoingFile.Close());
+  FatalErr(env, env.Rename(PartialPath(output), output));
+  FatalErr(env, env.SyncDirectory(platform::Path{"", std::string(FileWritename)}));
+}
+
+// Throws the output away: it lacks what came after the open, and the
+// export keeps every row for the next run.
+void DiscardOutput(platform::Env& env, platform::OutputFile& outgoingFile,
+                   const platform::Path& output) {
+  [[maybe_unused]] const Error ignored = outgoingFile.Close();
+  FatalErr(env, env.RemoveFile(PartialPath(output)));
+}
+
+// Converts entry `index` of the `count` listed; only an output that is
+// published lets the export go to the archive.
 void ConvertEntry(platform::Env& env, const std::string& file, size_t index, size_t count,
                   const std::string& timestamp,
                   const std::optional<configparser::TextMap>& questionnaireColumnMaps) {
   const platform::Path fileLocation{std::string(FilesDirname), file};
-  std::unique_ptr<platform::InputFile> csvFile;
-  // A sub-directory among the entries converts as an empty table.
-  FatalErr(env, env.OpenInput(fileLocation, platform::DirectoryInput::kReadsEmpty, &csvFile));
   platform::FileFacts opened;
-  FatalErr(env, csvFile->Stat(&opened));
-  // The output is written under a name of its own until it is whole and on
-  // the disk, so that whatever reads `outgoing` never takes a part for the
-  // whole; a run that ends early leaves it there. A finished output of the
-  // same name still stops the run before anything is written.
+  const std::unique_ptr<platform::InputFile> csvFile = OpenExport(env, fileLocation, &opened);
   const platform::Path output = OutputPath(file, timestamp);
-  const platform::Path partial{output.dir, output.name + ".partial"};
-  FatalErr(env, env.CheckNameFree(output));
-  std::unique_ptr<platform::OutputFile> outgoingFile;
-  // No more readable than the export it is made from.
-  FatalErr(env, env.CreateOutput(partial, opened.permissions, &outgoingFile));
+  const std::unique_ptr<platform::OutputFile> outgoingFile =
+      CreatePartialOutput(env, output, opened.permissions);
 
   ProgressTitle title(env, *csvFile, opened.size, file, index, count);
   const convert::ConvertReport report =
       convert::ConvertFile(env, title, *outgoingFile, questionnaireColumnMaps, &title);
 
-  platform::FileFacts converted;
-  FatalErr(env, csvFile->Stat(&converted));
-  // Closing the input cannot lose anything.
-  [[maybe_unused]] const Error ignored = csvFile->Close();
-  if (converted.size != opened.size || converted.write_time != opened.write_time) {
-    // Another program is still writing the export: the output lacks what
-    // came after the open, the export keeps every row for the next run.
-    [[maybe_unused]] const Error discarded = outgoingFile->Close();
-    FatalErr(env, env.RemoveFile(partial));
+  if (CloseExportChanged(env, *csvFile, opened)) {
+    DiscardOutput(env, *outgoingFile, output);
     env.WriteStdout(SuccessLine(file));
     env.WriteStdout(FindingNotice(file, convert::Finding::kChangedWhileRead));
     env.WriteStdout("\n");
     return;
   }
-  // A failed sync or close of the output may mean lost rows: the input must
-  // then stay where it is. Only an output that is published and durable
-  // lets the input go to the archive.
-  FatalErr(env, outgoingFile->Sync());
-  FatalErr(env, outgoingFile->Close());
-  FatalErr(env, env.Rename(partial, output));
-  FatalErr(env, env.SyncDirectory(platform::Path{"", std::string(FileWritename)}));
-
+  PublishOutput(env, *outgoingFile, output);
   env.WriteStdout(SuccessLine(file));
   if (IsErr(env.Rename(fileLocation, ArchivePath(file, timestamp)))) {
     env.WriteStdout(ArchiveNotice(file));
@@ -97,6 +134,29 @@ void ConvertEntry(platform::Env& env, const std::string& file, size_t index, siz
     env.WriteStdout(notices);
   }
   env.WriteStdout("\n");
+}
+
+// Prints the notices of config.json and one empty line after them: a
+// misspelt setting or a column map entry that cannot act would otherwise go
+// unseen.
+void PrintConfigNotices(platform::Env& env,
+                        const std::vector<configparser::ConfigNotice>& notices) {
+  for (const configparser::ConfigNotice& notice : notices) {
+    env.WriteStdout(ConfigNoticeLine(notice));
+  }
+  if (!notices.empty()) env.WriteStdout("\n");
+}
+
+// Takes the run lock, held until the last entry is done: a run started
+// meanwhile (a second double-click) would convert the same entries again.
+// Ends the run when another run holds it.
+void TakeRunLock(platform::Env& env) {
+  if (env.LockWorkingDirectory(platform::Path{"", std::string(ConfigFilename)}) ==
+      platform::WorkingDirectoryLock::kHeldByAnotherRun) {
+    FatalErr(env, Error::Of("another Trellisk run is converting in this folder; wait until its "
+                            "window shows \"" +
+                            std::string(loghelper::kClosePrompt) + "\" and run again"));
+  }
 }
 
 }  // namespace
@@ -111,21 +171,9 @@ void Run(platform::Env& env) {
       configparser::NewConfigFile(env, std::string(ConfigFilename));
   const std::optional<configparser::TextMap>& questionnaireColumnMaps =
       configFile.QuestionnaireColumnMaps;
-  // A misspelt setting or a column map entry that cannot act would
-  // otherwise go unseen.
-  for (const configparser::ConfigNotice& notice : configFile.notices) {
-    env.WriteStdout(ConfigNoticeLine(notice));
-  }
-  if (!configFile.notices.empty()) env.WriteStdout("\n");
+  PrintConfigNotices(env, configFile.notices);
+  TakeRunLock(env);
 
-  // Held until the last entry is done: a run started meanwhile (a second
-  // double-click) would convert the same entries again.
-  if (env.LockWorkingDirectory(platform::Path{"", std::string(ConfigFilename)}) ==
-      platform::WorkingDirectoryLock::kHeldByAnotherRun) {
-    FatalErr(env, Error::Of("another Trellisk run is converting in this folder; wait until its "
-                            "window shows \"" +
-                            std::string(loghelper::kClosePrompt) + "\" and run again"));
-  }
   std::vector<std::string> dirs;
   FatalErr(env, env.ListDirectory(platform::Path{"", std::string(FilesDirname)}, &dirs));
   for (size_t i = 0; i < dirs.size(); ++i) {

@@ -13,13 +13,15 @@ inline constexpr std::string_view FileWritename = "outgoing";
 inline constexpr std::string_view ArchiveDirname = "archive";
 inline constexpr std::string_view ConfigFilename = "config.json";
 
-// One whole run in the working directory: load config.json, convert and
-// archive every entry of the input directory (one that another program
-// writes to meanwhile stays there, without an output), then prompt and wait
-// for one line. Returns after the prompt was answered; a fatal error ends the
-// process through env.Exit(1) instead, as does finding the working
-// directory's run lock held by another run. The lock is held from before
-// the listing until the last entry is done.
+// One whole run in the working directory: load config.json and print its
+// notices, take the working directory's run lock, convert every entry of the
+// input directory and move it to the archive, restore the console title,
+// release the lock, then prompt and wait for one line. An entry stays where
+// it is when its move fails (with a NOTICE) and when another program wrote
+// to it meanwhile (without an output). Returns after the prompt was
+// answered; a fatal error, running out of memory included, ends the process
+// through env.Exit(1) instead, as does finding the run lock held by another
+// run.
 void Run(platform::Env& env);
 
 // Ends the run through FatalErr with "<what>: not enough memory", where

@@ -20,7 +20,7 @@ namespace trellisk::convert {
 // SkipRows are the reader's, WriteRow the writer's. A rename here renames
 // them there too.
 
-// The input's first bytes, up to 64, a UTF-8 signature included (see
+// The input's first bytes, a UTF-8 signature included (see
 // csv::Reader::ReadFirstBytes).
 std::string_view ReadFirstBytes(platform::Env& env, csv::Reader& reader);
 

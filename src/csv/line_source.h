@@ -17,7 +17,8 @@ namespace trellisk::csv {
 // the LF, and then loses a CR that ends it. The UTF-8 signature EF BB BF at
 // the very start of the input (read before the first line, and again after
 // Rewind) is no part of that line; anywhere else those bytes are data.
-// Used by Reader alone.
+// Used by Reader alone; bench/count counts its instructions as the reader's
+// by this name (see Reader).
 class LineSource {
  public:
   static constexpr size_t kBufferSize = 64 * 1024;

@@ -38,6 +38,9 @@ struct ReadResult;
 // No mode of the program shows the width error or the line counter any
 // more (a width error is read as a row, no message names a line); the tests
 // and fuzzers still check both, which cost next to nothing.
+//
+// bench/count counts every call into Reader and LineSource as the reader's
+// instructions, by these names: a rename renames them there too.
 class Reader {
  public:
   explicit Reader(platform::InputFile* file, size_t buffer_size = LineSource::kBufferSize)

@@ -14,7 +14,8 @@ namespace trellisk::loghelper {
 // write and ends the process with status 1, running no clean-up. In a
 // console window that closes with the process (a program started by a
 // double-click) it first prompts and waits for Enter, so that the line can
-// be read; the working directory's run lock is released before that.
+// be read. The console title is restored and the working directory's run
+// lock released before any prompt.
 void FatalErr(platform::Env& env, const Error& err);
 
 // True when `err` is present.

@@ -43,8 +43,9 @@ struct FileFacts {
   unsigned permissions = 0666;
 };
 
-// A file open for reading. Failures carry "<operation> <path>: <description>",
-// the operation being read, seek, stat or close.
+// A file open for reading. Its failures read as Env's do, the operation
+// being read, seek, stat or close. The defaults of Stat and IsDirectory fit
+// a file in memory; a file that wraps another passes them on.
 class InputFile {
  public:
   virtual ~InputFile() = default;
@@ -69,9 +70,9 @@ class InputFile {
   virtual bool IsDirectory() const { return false; }
 };
 
-// A file open for writing, created empty. Failures carry
-// "<operation> <path>: <description>", the operation being write, sync or
-// close.
+// A file open for writing, created empty. Its failures read as Env's do,
+// the operation being write, sync or close. The default of Sync fits a file
+// in memory; a file that wraps another passes it on.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
@@ -103,10 +104,14 @@ struct LocalTime {
   int second = 0;
 };
 
-// The program's one seam to the operating system: file system, console,
-// clock and process exit. Nothing else in the program calls the platform.
-// Every error text reads "<operation> <path as Display() shows it>:
-// <the system's description>"; Rename's names both of its paths.
+// The program's one seam to the operating system: file system, run lock,
+// console, clocks and process exit. Nothing else in the program calls the
+// platform. Every error text reads "<operation> <path as Display() shows
+// it>: <the system's description>", each call naming its operation below;
+// Rename's names both of its paths. Besides the POSIX and Win32 sides, the
+// tests have FakeEnv (tests/support/fake_env.h), all in memory, and
+// FaultInjectingEnv (tests/reliability), which fails chosen file-system
+// calls, files' own included, and passes everything else on.
 class Env {
  public:
   virtual ~Env() = default;
@@ -197,9 +202,9 @@ class Env {
   // without a console.
   virtual void ShowConsoleTitle(std::string_view title) = 0;
   virtual void RestoreConsoleTitle() = 0;
+
   // Milliseconds on a clock that never goes back, for pacing the title.
   virtual int64_t Milliseconds() = 0;
-
   virtual LocalTime Now() = 0;
 
   // Ends the process with `status` at once, running none of the program's

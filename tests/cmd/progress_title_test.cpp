@@ -65,15 +65,8 @@ TEST(ProgressTitle, ShowsNoShareForAQuickEntryOrOneOfNoBytes) {
   }
 }
 
-testing::FakeEnv Workspace() {
-  testing::FakeEnv env;
-  env.AddFile("", "config.json", "{}");
-  env.dirs.insert({"outgoing_questionnaire", "outgoing", "archive"});
-  return env;
-}
-
 TEST(RunTitle, NamesEachEntryInTurnAndIsRestoredWhenTheRunEnds) {
-  testing::FakeEnv env = Workspace();
+  testing::FakeEnv env = testing::FakeWorkspace("{}");
   env.AddFile("outgoing_questionnaire", "a.csv", "x\n1\n");
   env.AddFile("outgoing_questionnaire", "b.csv", "x\n2\n");
   trellisk::Run(env);
@@ -82,7 +75,7 @@ TEST(RunTitle, NamesEachEntryInTurnAndIsRestoredWhenTheRunEnds) {
 }
 
 TEST(RunTitle, IsRestoredAtAFatalEnd) {
-  testing::FakeEnv env = Workspace();
+  testing::FakeEnv env = testing::FakeWorkspace("{}");
   env.AddFile("outgoing_questionnaire", "a.csv", "x\n1\n");
   env.dirs.erase("outgoing");  // the output cannot be created
   EXPECT_THROW(trellisk::Run(env), testing::ExitCalled);

@@ -20,15 +20,8 @@ using testing::kPrompt;
 using testing::SuccessLine;
 using Entries = std::map<std::string, std::string>;
 
-testing::FakeEnv Workspace() {
-  testing::FakeEnv env;
-  env.AddFile("", "config.json", "{}");
-  env.dirs.insert({"outgoing_questionnaire", "outgoing", "archive"});
-  return env;
-}
-
 TEST(Publish, OutputIsWholeAndDurableUnderItsNameBeforeTheExportIsArchived) {
-  testing::FakeEnv env = Workspace();
+  testing::FakeEnv env = testing::FakeWorkspace("{}");
   env.AddFile("outgoing_questionnaire", "in.csv", "a,b\n1,2\n");
   trellisk::Run(env);
   EXPECT_EQ(env.err, "");
@@ -47,7 +40,7 @@ TEST(Publish, OutputIsWholeAndDurableUnderItsNameBeforeTheExportIsArchived) {
 
 TEST(Publish, OutputIsNoMoreReadableThanItsExport) {
   for (const unsigned bits : {0600u, 0640u, 0644u}) {
-    testing::FakeEnv env = Workspace();
+    testing::FakeEnv env = testing::FakeWorkspace("{}");
     env.AddFile("outgoing_questionnaire", "in.csv", "a\n");
     env.permissions["outgoing_questionnaire\\in.csv"] = bits;
     trellisk::Run(env);
@@ -67,7 +60,7 @@ TEST(Publish, ExportWrittenToWhileReadStaysAndItsOutputIsRemoved) {
       {"a row rewritten in place: only the write time tells", "a,b\n5,6\n"},
   };
   for (const Case& c : cases) {
-    testing::FakeEnv env = Workspace();
+    testing::FakeEnv env = testing::FakeWorkspace("{}");
     env.AddFile("outgoing_questionnaire", "live.csv", "a,b\n1,2\n");
     env.AddFile("outgoing_questionnaire", "next.csv", "x\n");
     env.written_while_read["outgoing_questionnaire\\live.csv"] = c.later;

@@ -25,9 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::ArchiveNoticeLine;
 using testing::FatalText;
 using testing::kPrompt;
-using testing::NoticeLine;
 using testing::SuccessLine;
 
 // Checks the log line: its complete text on Linux; under Wine the system's
@@ -241,7 +241,7 @@ TEST(Disk, ReadOnlyArchiveDirectoryGivesTheNoticeAndKeepsTheInput) {
   const RunOutcome run = RunTrellisk(ws);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, SuccessLine("in.csv") + NoticeLine("in.csv") + "\n" + kPrompt);
+  EXPECT_EQ(run.out, SuccessLine("in.csv") + ArchiveNoticeLine("in.csv") + "\n" + kPrompt);
   EXPECT_EQ(ws.List("outgoing_questionnaire"), std::vector<std::string>{"in.csv"});
   const std::vector<std::string> outputs = ws.List("outgoing");
   ASSERT_EQ(outputs.size(), 1u);

@@ -18,10 +18,10 @@
 namespace trellisk::e2e {
 namespace {
 
+using testing::ArchiveNoticeLine;
 using testing::FatalText;
 using testing::kPrompt;
 using testing::NoRecordIdLine;
-using testing::NoticeLine;
 using testing::SuccessLine;
 using ::testing::TestWithParam;
 
@@ -104,8 +104,9 @@ TEST(Run, MissingArchiveDirectoryKeepsInputsAndPrintsNotices) {
   const RunOutcome run = RunTrellisk(ws);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  const std::string a = SuccessLine("a.csv") + NoticeLine("a.csv") + "\n";
-  const std::string b = SuccessLine("b.csv") + NoticeLine("b.csv") + NoRecordIdLine("b.csv") + "\n";
+  const std::string a = SuccessLine("a.csv") + ArchiveNoticeLine("a.csv") + "\n";
+  const std::string b =
+      SuccessLine("b.csv") + ArchiveNoticeLine("b.csv") + NoRecordIdLine("b.csv") + "\n";
   EXPECT_EQ(run.out, (run.out.substr(1, 5) == "a.csv" ? a + b : b + a) + kPrompt);
   EXPECT_EQ(ws.List("outgoing_questionnaire"), (std::vector<std::string>{"a.csv", "b.csv"}));
   EXPECT_EQ(ws.List("outgoing").size(), 2u);

@@ -48,26 +48,22 @@ class FaultInput : public platform::InputFile {
 
   Error Read(char* dst, size_t n, size_t* got) override {
     *got = 0;
-    const Call& call = env_->Enter(Call::Of(CallKind::kRead, path_));
-    if (call.failed) return Error::Of(FaultInjectingEnv::FaultText(call));
+    if (Error fault = env_->Fault(Call::Of(CallKind::kRead, path_)); fault.present()) return fault;
     return base_->Read(dst, n, got);
   }
   Error Rewind() override {
-    const Call& call = env_->Enter(Call::Of(CallKind::kSeek, path_));
-    if (call.failed) return Error::Of(FaultInjectingEnv::FaultText(call));
+    if (Error fault = env_->Fault(Call::Of(CallKind::kSeek, path_)); fault.present()) return fault;
     return base_->Rewind();
   }
   Error Stat(platform::FileFacts* facts) override {
-    const Call& call = env_->Enter(Call::Of(CallKind::kStat, path_));
-    if (call.failed) return Error::Of(FaultInjectingEnv::FaultText(call));
+    if (Error fault = env_->Fault(Call::Of(CallKind::kStat, path_)); fault.present()) return fault;
     return base_->Stat(facts);
   }
   Error Close() override {
-    const Call& call = env_->Enter(Call::Of(CallKind::kClose, path_));
+    const Error fault = env_->Fault(Call::Of(CallKind::kClose, path_));
     // The file is released even when the close reports a failure.
     Error closed = base_->Close();
-    if (call.failed) return Error::Of(FaultInjectingEnv::FaultText(call));
-    return closed;
+    return fault.present() ? fault : closed;
   }
   bool IsDirectory() const override { return base_->IsDirectory(); }
 
@@ -95,15 +91,13 @@ class FaultOutput : public platform::OutputFile {
     return base_->Write(data);
   }
   Error Sync() override {
-    const Call& call = env_->Enter(Call::Of(CallKind::kSync, path_));
-    if (call.failed) return Error::Of(FaultInjectingEnv::FaultText(call));
+    if (Error fault = env_->Fault(Call::Of(CallKind::kSync, path_)); fault.present()) return fault;
     return base_->Sync();
   }
   Error Close() override {
-    const Call& call = env_->Enter(Call::Of(CallKind::kClose, path_));
+    const Error fault = env_->Fault(Call::Of(CallKind::kClose, path_));
     Error closed = base_->Close();
-    if (call.failed) return Error::Of(FaultInjectingEnv::FaultText(call));
-    return closed;
+    return fault.present() ? fault : closed;
   }
 
  private:
@@ -158,6 +152,11 @@ FaultInjectingEnv::FaultInjectingEnv(platform::Env* base, std::optional<FaultPla
                                      size_t call_limit)
     : base_(base), plan_(plan), call_limit_(call_limit) {}
 
+Error FaultInjectingEnv::Fault(Call call) {
+  const Call& entered = Enter(std::move(call));
+  return entered.failed ? Error::Of(FaultText(entered)) : Error();
+}
+
 Call& FaultInjectingEnv::Enter(Call call) {
   if (calls_.size() >= call_limit_) throw RunawayRun{};
   const int n = ++counts_[call.kind];
@@ -169,15 +168,13 @@ Call& FaultInjectingEnv::Enter(Call call) {
 
 Error FaultInjectingEnv::ListDirectory(const platform::Path& dir, std::vector<std::string>* names) {
   names->clear();
-  const Call& call = Enter(Call::Of(CallKind::kList, dir));
-  if (call.failed) return Error::Of(FaultText(call));
+  if (Error fault = Fault(Call::Of(CallKind::kList, dir)); fault.present()) return fault;
   return base_->ListDirectory(dir, names);
 }
 
 Error FaultInjectingEnv::OpenInput(const platform::Path& path, platform::DirectoryInput directory,
                                    std::unique_ptr<platform::InputFile>* file) {
-  const Call& call = Enter(Call::Of(CallKind::kOpen, path));
-  if (call.failed) return Error::Of(FaultText(call));
+  if (Error fault = Fault(Call::Of(CallKind::kOpen, path)); fault.present()) return fault;
   std::unique_ptr<platform::InputFile> opened;
   Error error = base_->OpenInput(path, directory, &opened);
   if (!error.present()) *file = std::make_unique<FaultInput>(this, std::move(opened), path);
@@ -186,8 +183,7 @@ Error FaultInjectingEnv::OpenInput(const platform::Path& path, platform::Directo
 
 Error FaultInjectingEnv::CreateOutput(const platform::Path& path, unsigned permissions,
                                       std::unique_ptr<platform::OutputFile>* file) {
-  const Call& call = Enter(Call::Of(CallKind::kCreate, path));
-  if (call.failed) return Error::Of(FaultText(call));
+  if (Error fault = Fault(Call::Of(CallKind::kCreate, path)); fault.present()) return fault;
   std::unique_ptr<platform::OutputFile> created;
   Error error = base_->CreateOutput(path, permissions, &created);
   if (!error.present()) *file = std::make_unique<FaultOutput>(this, std::move(created), path);
@@ -195,26 +191,22 @@ Error FaultInjectingEnv::CreateOutput(const platform::Path& path, unsigned permi
 }
 
 Error FaultInjectingEnv::CheckNameFree(const platform::Path& path) {
-  const Call& call = Enter(Call::Of(CallKind::kCheck, path));
-  if (call.failed) return Error::Of(FaultText(call));
+  if (Error fault = Fault(Call::Of(CallKind::kCheck, path)); fault.present()) return fault;
   return base_->CheckNameFree(path);
 }
 
 Error FaultInjectingEnv::Rename(const platform::Path& from, const platform::Path& to) {
-  const Call& call = Enter(Call::Of(CallKind::kRename, from, to));
-  if (call.failed) return Error::Of(FaultText(call));
+  if (Error fault = Fault(Call::Of(CallKind::kRename, from, to)); fault.present()) return fault;
   return base_->Rename(from, to);
 }
 
 Error FaultInjectingEnv::RemoveFile(const platform::Path& path) {
-  const Call& call = Enter(Call::Of(CallKind::kRemove, path));
-  if (call.failed) return Error::Of(FaultText(call));
+  if (Error fault = Fault(Call::Of(CallKind::kRemove, path)); fault.present()) return fault;
   return base_->RemoveFile(path);
 }
 
 Error FaultInjectingEnv::SyncDirectory(const platform::Path& dir) {
-  const Call& call = Enter(Call::Of(CallKind::kSyncDir, dir));
-  if (call.failed) return Error::Of(FaultText(call));
+  if (Error fault = Fault(Call::Of(CallKind::kSyncDir, dir)); fault.present()) return fault;
   return base_->SyncDirectory(dir);
 }
 

@@ -85,7 +85,7 @@ struct RunawayRun {};
 // calls its plan names: these fail without reaching `base`, with the text
 // the platform would give ("<operation> <path>: <description>"). A failing
 // write first hands the first half of its bytes on, as a disk that fills up
-// in the middle of a write does. The run lock, console, clock and Exit are
+// in the middle of a write does. The run lock, console, clocks and Exit are
 // passed on untouched.
 class FaultInjectingEnv : public platform::Env {
  public:
@@ -127,6 +127,8 @@ class FaultInjectingEnv : public platform::Env {
   // Records `call` and decides whether it fails; the returned reference
   // stays valid until the next call is recorded. Used by the file wrappers.
   Call& Enter(Call call);
+  // Enter, returning the failure it decided on, if any.
+  Error Fault(Call call);
 
  private:
   platform::Env* base_;

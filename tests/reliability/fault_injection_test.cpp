@@ -156,7 +156,7 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
         // The entry is done: its output is whole and its success line out.
         p.out += SuccessLine(entry);
         if (fails) {
-          p.out += NoticeLine(entry);
+          p.out += ArchiveNoticeLine(entry);
         } else {
           auto& inputs = p.files[call.path.dir];
           p.files[call.to.dir][call.to.name] = inputs.at(call.path.name);

@@ -26,7 +26,7 @@ inline std::string SuccessLine(const std::string& name) {
 }
 
 // The line for an entry whose move to the archive failed.
-inline std::string NoticeLine(const std::string& name) {
+inline std::string ArchiveNoticeLine(const std::string& name) {
   return "NOTICE: \"" + name +
          "\" could not be moved to the archive directory because it is currently open.\n";
 }

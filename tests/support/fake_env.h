@@ -25,20 +25,23 @@ struct ExitCalled {
 };
 
 // An in-memory environment: directories hold files by name, the console is
-// captured, the clock stands still and Exit throws ExitCalled. Like the
-// platforms, CreateOutput and Rename refuse a name that exists. A file's
-// write time is the number of times a writer changed it (see
-// `written_while_read`).
+// captured, the wall clock stands still and Exit throws ExitCalled. Like the
+// platforms, CreateOutput, CheckNameFree and Rename refuse a name that
+// exists. A file's write time is the number of times a writer changed it
+// (see `written_while_read`).
 class FakeEnv : public platform::Env {
  public:
   // Files, keyed by directory and then name. A directory exists once named
   // in `dirs`; the working directory ("") always exists.
   std::map<std::string, std::map<std::string, std::string>> files;
   std::set<std::string> dirs{""};
-  std::string out;  // standard output
-  std::string err;  // standard error
+  std::set<std::string> folders;  // entries that are directories, by Display()
+  std::string out;                // standard output
+  std::string err;                // standard error
   int stdin_reads = 0;
   int stdin_reads_while_locked = 0;  // of those, the ones made holding the run lock
+  // The size of `out` at each DiscardTypedInput: what had been printed then.
+  std::vector<size_t> typed_input_discards;
   bool console_closes_with_process = false;
   // Every console title shown, kRestoredTitle for a restore.
   std::vector<std::string> titles;
@@ -74,7 +77,6 @@ class FakeEnv : public platform::Env {
     AddFile(dir, name, "");
     folders.insert(platform::Path{dir, name}.Display());
   }
-  std::set<std::string> folders;  // by Display()
 
   Error ListDirectory(const platform::Path& dir, std::vector<std::string>* names) override {
     names->clear();
@@ -167,13 +169,11 @@ class FakeEnv : public platform::Env {
     ++stdin_reads;
     stdin_reads_while_locked += locked;
   }
+  void DiscardTypedInput() override { typed_input_discards.push_back(out.size()); }
   bool ConsoleClosesWithProcess() override { return console_closes_with_process; }
   void ShowConsoleTitle(std::string_view title) override { titles.emplace_back(title); }
   void RestoreConsoleTitle() override { titles.emplace_back(kRestoredTitle); }
   int64_t Milliseconds() override { return milliseconds += milliseconds_per_call; }
-  // The size of `out` at each DiscardTypedInput: what had been printed then.
-  std::vector<size_t> typed_input_discards;
-  void DiscardTypedInput() override { typed_input_discards.push_back(out.size()); }
   platform::LocalTime Now() override { return now; }
   [[noreturn]] void Exit(int status) override { throw ExitCalled{status}; }
 };
@@ -264,12 +264,7 @@ inline Error FakeEnv::OpenInput(const platform::Path& path, platform::DirectoryI
 
 inline Error FakeEnv::CreateOutput(const platform::Path& path, unsigned permission_bits,
                                    std::unique_ptr<platform::OutputFile>* file) {
-  if (!dirs.count(path.dir)) {
-    return Error::Of("create " + path.Display() + ": no such file or directory");
-  }
-  if (files[path.dir].count(path.name)) {
-    return Error::Of("create " + path.Display() + ": file exists");
-  }
+  if (Error taken = CheckNameFree(path); taken.present()) return taken;
   std::string& target = files[path.dir][path.name];
   permissions[path.Display()] = permission_bits & 0666;
   journal.push_back("create " + path.Display());
