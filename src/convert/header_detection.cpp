@@ -16,7 +16,9 @@ HeaderDetection DetectHeader(platform::Env& env, csv::Reader& reader,
   if (!questionnaireColumnMaps) return d;
   const configparser::TextMap& column_map = *questionnaireColumnMaps;
 
-  csv::Row rowRead;
+  // Each row is read where the header row is kept, so a long header row is
+  // held once: the found one is cut to its width rather than copied.
+  csv::Row& rowRead = d.headerRow;
   std::string clean_element;
   while (true) {
     ++d.rowWithHeader;
@@ -25,7 +27,10 @@ HeaderDetection DetectHeader(platform::Env& env, csv::Reader& reader,
       d.nonblankHeaderCount = 0;
       return d;
     }
+    // A name is mostly the cell's text or shorter: room for the row's bytes
+    // and cells spares a long row the copies of growing.
     d.transformedHeaderRow.clear();
+    d.transformedHeaderRow.Reserve(rowRead.stored(), rowRead.size());
     d.nonblankHeaderCount = 0;
     searched->Add(rowRead);
     size_t header_width = 0;  // cells up to and including the last non-blank one
@@ -47,8 +52,7 @@ HeaderDetection DetectHeader(platform::Env& env, csv::Reader& reader,
       if (name == "transaction_codes") d.transactionCodeFile = true;
     }
     if (d.patientIdExists || d.rowWithHeader >= kMaxHeaderSearchRows) {
-      d.headerRow.clear();
-      for (size_t i = 0; i < header_width; ++i) d.headerRow.push_back(rowRead[i]);
+      d.headerRow.Truncate(header_width);
       return d;
     }
   }

@@ -36,6 +36,17 @@ class Row {
   // Drops all cells and stored bytes, keeping the capacity.
   void clear() { stored_ = size_ = 0; }
   void push_back(std::string_view cell) { AddCell(AppendBytes(cell), cell.size()); }
+  // Room for `bytes` more bytes and `cells` more cells, so that a row filled
+  // to a known size grows once and to that size.
+  void Reserve(size_t bytes, size_t cells) {
+    if (bytes > bytes_.size() - stored_) GrowBytes(stored_ + bytes);
+    if (cells > runs_.size() - size_) GrowRuns(size_ + cells);
+  }
+  // Keeps the first `n` cells (all of them when there are fewer). The bytes
+  // stored stay, so the cells kept are not moved.
+  void Truncate(size_t n) {
+    if (n < size_) size_ = n;
+  }
 
   // Stores `bytes` after those stored before; returns where they start.
   size_t AppendBytes(std::string_view bytes) {

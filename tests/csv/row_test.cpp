@@ -42,6 +42,28 @@ TEST(RowTest, CellsAreRunsOfTheStoredText) {
   EXPECT_EQ(Cells(row), (CellList{"id", "x", "z", "d"}));
   const Row copy = row;
   EXPECT_EQ(Cells(copy), (CellList{"id", "x", "z", "d"}));
+
+  // Cut to fewer cells, the rest keep their text and new ones follow them.
+  row.Truncate(5);
+  EXPECT_EQ(Cells(row), (CellList{"id", "x", "z", "d"}));
+  row.Truncate(2);
+  EXPECT_EQ(Cells(row), (CellList{"id", "x"}));
+  row.push_back("w");
+  EXPECT_EQ(Cells(row), (CellList{"id", "x", "w"}));
+  row.Truncate(0);
+  EXPECT_TRUE(row.empty());
+}
+
+TEST(RowTest, ReserveMakesRoomAndKeepsTheCells) {
+  Row row{"ab", "c"};
+  row.Reserve(100, 50);
+  EXPECT_EQ(Cells(row), (CellList{"ab", "c"}));
+  EXPECT_GE(row.run_capacity(), 52u);
+  const size_t capacity = row.run_capacity();
+  for (int i = 0; i < 50; ++i) row.push_back("0123456789");
+  EXPECT_EQ(row.run_capacity(), capacity);  // filled without growing
+  EXPECT_EQ(row.size(), 52u);
+  EXPECT_EQ(row[51], "0123456789");
 }
 
 TEST(RowTest, CopyIsIndependentOfTheOriginal) {
