@@ -1,0 +1,109 @@
+// The console window's title during a run, as a terminal receives it: Wine's
+// console passes each title the Windows program sets on as the sequence that
+// titles a terminal, while the Linux program leaves the title to the shell.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "support/console_text.h"
+
+namespace trellisk::e2e {
+namespace {
+
+using testing::kPrompt;
+
+// Runs the program on a terminal of its own, answers its closing prompt and
+// returns everything it showed there; `*status` is its exit status, or -1.
+std::string RunOnTerminal(const Workspace& ws, int* status) {
+  *status = -1;
+  int terminal = -1;
+  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid < 0) return "";
+  if (pid == 0) {
+    std::vector<std::string> command = ProgramUnderTest::Get().Command();
+    std::vector<char*> argv;
+    for (std::string& arg : command) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (::chdir(ws.dir().c_str()) == 0) ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  std::string shown;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int raw = 0;;) {
+    // A read fails once the terminal has no other end left open.
+    pollfd ready{terminal, POLLIN, 0};
+    if (::poll(&ready, 1, 200) > 0) {
+      char buf[4096];
+      const ssize_t n = ::read(terminal, buf, sizeof buf);
+      if (n > 0) {
+        shown.append(buf, static_cast<size_t>(n));
+        continue;
+      }
+    }
+    if (::waitpid(pid, &raw, WNOHANG) == pid) {
+      if (WIFEXITED(raw)) *status = WEXITSTATUS(raw);
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &raw, 0);
+      break;
+    }
+    // Wine's console takes a key only while a read waits for it: Enter is
+    // pressed until one does.
+    if (shown.find(kPrompt) != std::string::npos) {
+      [[maybe_unused]] const ssize_t n = ::write(terminal, "\r", 1);
+    }
+  }
+  ::close(terminal);
+  return shown;
+}
+
+// The titles a terminal was given, in order.
+std::vector<std::string> Titles(const std::string& shown) {
+  static const std::regex kTitle("\x1B\\]0;([^\x07]*)\x07");
+  std::vector<std::string> titles;
+  for (std::sregex_iterator it(shown.begin(), shown.end(), kTitle), end; it != end; ++it) {
+    titles.push_back((*it)[1].str());
+  }
+  return titles;
+}
+
+TEST(ConsoleTitle, ShowsEachEntryInTurnAndComesBackBeforeThePrompt) {
+  Workspace ws("{}");
+  ws.Put("outgoing_questionnaire/a.csv", "a\n1\n");
+  ws.Put("outgoing_questionnaire/b.csv", "b\n2\n");
+  int status = -1;
+  const std::string shown = RunOnTerminal(ws, &status);
+  EXPECT_EQ(status, 0) << shown;
+  EXPECT_EQ(ws.List("archive").size(), 2u) << shown;
+  std::vector<std::string> titles = Titles(shown);
+  if (!UnderWine()) {
+    EXPECT_TRUE(titles.empty()) << shown;
+    return;
+  }
+  // A slow machine may take long enough over an entry to show its share read.
+  std::erase_if(titles, [](const std::string& title) {
+    return std::regex_match(title, std::regex("Trellisk - [0-9]+% of .*"));
+  });
+  ASSERT_EQ(titles.size(), 3u) << shown;
+  const bool a_first = titles[0] == "Trellisk - a.csv (1 of 2)";
+  EXPECT_EQ(titles[0], a_first ? "Trellisk - a.csv (1 of 2)" : "Trellisk - b.csv (1 of 2)");
+  EXPECT_EQ(titles[1], a_first ? "Trellisk - b.csv (2 of 2)" : "Trellisk - a.csv (2 of 2)");
+  // The title the console had before: Wine's own, which is no title of ours.
+  EXPECT_EQ(titles[2].find("Trellisk"), std::string::npos);
+  EXPECT_LT(shown.rfind("\x1B]0;"), shown.find(kPrompt));
+}
+
+}  // namespace
+}  // namespace trellisk::e2e
