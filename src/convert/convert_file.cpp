@@ -1,6 +1,7 @@
 #include "convert/convert_file.h"
 
 #include <string>
+#include <utility>
 
 #include "convert/copy_rows.h"
 #include "convert/fold_transaction_codes.h"
@@ -30,20 +31,20 @@ ConvertReport ConvertFile(platform::Env& env, platform::InputFile& csvFile,
   if (start.starts_with(text::kUtf8Signature)) writer.WriteSignature();
   facts.start = start;
 
-  const HeaderDetection detection =
-      DetectHeader(env, reader, questionnaireColumnMaps, &facts.searched);
+  HeaderDetection detection = DetectHeader(env, reader, questionnaireColumnMaps, &facts.searched);
   facts.record_id_found = detection.patientIdExists;
   facts.search_reads = detection.rowWithHeader;
   if (listener != nullptr) listener->Readings(detection.questionnaireFile ? 2 : 1);
-  // A file marked both ways is pivoted.
+  // A file marked both ways is pivoted. The mode takes the record, so that
+  // it can let go of the header's rows once it is done with them.
   if (detection.questionnaireFile) {
     facts.mode = Mode::kPivot;
-    report.rows_wider_than_header = PivotQuestionnaire(env, detection, reader, writer);
+    report.rows_wider_than_header = PivotQuestionnaire(env, std::move(detection), reader, writer);
   } else if (detection.transactionCodeFile) {
     facts.mode = Mode::kFold;
-    FoldTransactionCodes(env, detection, reader, writer);
+    FoldTransactionCodes(env, std::move(detection), reader, writer);
   } else {
-    CopyRows(env, detection, reader, writer);
+    CopyRows(env, std::move(detection), reader, writer);
   }
   report.finding = FindingOf(facts);
   return report;

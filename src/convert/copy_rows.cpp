@@ -5,9 +5,10 @@
 
 namespace trellisk::convert {
 
-void CopyRows(platform::Env& env, const HeaderDetection& detection, csv::Reader& reader,
+void CopyRows(platform::Env& env, HeaderDetection detection, csv::Reader& reader,
               csv::Writer& writer) {
   WriteRow(env, writer, detection.headerRow);
+  detection.ReleaseRows();
   csv::Row row;
   while (ReadRow(env, reader, &row)) WriteRow(env, writer, row);
 }

@@ -20,13 +20,15 @@ namespace trellisk::convert {
 //   - any other name: the trimmed cell, at its own position.
 // The folded text then replaces the cell of the last code cell the record
 // reached, or, if it reached none, of the header's last code column; with no
-// code column in the header it is dropped. Each record is flushed on its own.
+// code column in the header it is dropped. Each record is flushed on its own;
+// the header's rows are let go once the columns are classed and the header
+// is written.
 // A read failure of the input or a failed write or flush ends the process
 // through FatalErr.
 //
 // bench/count finds the mode's own instructions by this function's name: a
 // rename renames it there too.
-void FoldTransactionCodes(platform::Env& env, const HeaderDetection& detection, csv::Reader& reader,
+void FoldTransactionCodes(platform::Env& env, HeaderDetection detection, csv::Reader& reader,
                           csv::Writer& writer);
 
 }  // namespace trellisk::convert

@@ -27,18 +27,17 @@ HeaderDetection DetectHeader(platform::Env& env, csv::Reader& reader,
       d.nonblankHeaderCount = 0;
       return d;
     }
-    // A name is mostly the cell's text or shorter: room for the row's bytes
-    // and cells spares a long row the copies of growing.
     d.transformedHeaderRow.clear();
-    d.transformedHeaderRow.Reserve(rowRead.stored(), rowRead.size());
     d.nonblankHeaderCount = 0;
     searched->Add(rowRead);
     size_t header_width = 0;  // cells up to and including the last non-blank one
-    for (size_t i = 0; i < rowRead.size(); ++i) {
-      const std::string_view element = text::Trim(rowRead[i]);
+    size_t seen = 0;          // cells examined so far
+    for (const std::string_view cell : rowRead) {
+      const std::string_view element = text::Trim(cell);
+      ++seen;
       if (!element.empty()) {
         ++d.nonblankHeaderCount;
-        header_width = i + 1;
+        header_width = seen;
       }
       text::LowerCase(element, &clean_element);
       // One lookup per cell: a mapped value is taken as it is.

@@ -37,6 +37,14 @@ struct HeaderDetection {
   bool patientIdExists = false;
   bool questionnaireFile = false;
   bool transactionCodeFile = false;
+
+  // Lets go of headerRow and transformedHeaderRow, for a mode that has
+  // taken what it needs of them, so that a long header line is not held
+  // beside the long records that may follow it.
+  void ReleaseRows() {
+    headerRow = csv::Row();
+    transformedHeaderRow = csv::Row();
+  }
 };
 
 // The most rows the search examines; the last of them is taken as the header

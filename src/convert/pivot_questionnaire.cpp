@@ -1,5 +1,6 @@
 #include "convert/pivot_questionnaire.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <string_view>
@@ -17,9 +18,12 @@ namespace {
 // are trimmed before the comparison when `trim` is set.
 std::vector<size_t> PositionsOf(const csv::Row& names, std::string_view name, bool trim) {
   std::vector<size_t> positions;
-  for (size_t i = names.size(); i-- > 0;) {
-    if ((trim ? text::Trim(names[i]) : names[i]) == name) positions.push_back(i);
+  size_t i = 0;
+  for (const std::string_view cell : names) {
+    if ((trim ? text::Trim(cell) : cell) == name) positions.push_back(i);
+    ++i;
   }
+  std::reverse(positions.begin(), positions.end());
   return positions;
 }
 
@@ -32,25 +36,32 @@ std::string_view CellAt(const csv::Row& row, const std::vector<size_t>& position
   return {};
 }
 
-// The first of `positions` below `limit`; kNoPosition when none is.
-size_t FirstBelow(const std::vector<size_t>& positions, size_t limit) {
-  for (const size_t p : positions) {
-    if (p < limit) return p;
-  }
-  return kNoPosition;
-}
+// The cells of one record that the second pass uses, found in one walk
+// over it: for each name, the rightmost cell of that exact name the record
+// reaches, or the empty text; and whether a cell beyond the named ones is
+// non-blank.
+struct RecordCells {
+  // By what they feed; the cells that feed nothing pass through kNothing's.
+  std::string_view fed[static_cast<size_t>(PivotLayout::Feeds::kOption) + 1];
+  bool text_beyond_names = false;
 
-// Sets `cells[position]`, unless the position is kNoPosition.
-void PutAt(std::vector<std::string_view>& cells, size_t position, std::string_view cell) {
-  if (position < cells.size()) cells[position] = cell;
-}
-
-// Whether `row` has a non-blank cell at `begin` or after it.
-bool HasTextFrom(const csv::Row& row, size_t begin) {
-  for (size_t i = begin; i < row.size(); ++i) {
-    if (!text::IsBlank(row[i])) return true;
+  std::string_view operator[](PivotLayout::Feeds name) const {
+    return fed[static_cast<size_t>(name)];
   }
-  return false;
+};
+
+RecordCells CellsOf(const csv::Row& row, const PivotLayout& layout) {
+  RecordCells cells;
+  const PivotLayout::Feeds* feed = layout.feeds.data();
+  const PivotLayout::Feeds* const feeds_end = feed + layout.feeds.size();
+  for (const std::string_view cell : row) {
+    if (feed != feeds_end) {
+      cells.fed[static_cast<size_t>(*feed++)] = cell;
+    } else if (!text::IsBlank(cell)) {
+      cells.text_beyond_names = true;
+    }
+  }
+  return cells;
 }
 
 // The second pass: the non-blank records left in `reader`, into
@@ -61,37 +72,45 @@ size_t ReadEncounters(platform::Env& env, csv::Reader& reader, const PivotLayout
   size_t rows_wider_than_header = 0;
   csv::Row row;
   while (ReadNonBlankRow(env, reader, &row)) {
-    if (HasTextFrom(row, layout.named_width)) ++rows_wider_than_header;
-    const size_t encounter = encounters->FindOrAdd(CellAt(row, layout.record_id_cells),
-                                                   CellAt(row, layout.visit_date_cells),
-                                                   CellAt(row, layout.patient_sex_cells));
-    const size_t position = layout.ColumnOf(text::Trim(CellAt(row, layout.question_cells)));
-    if (position != kNoPosition) {
-      encounters->AddAnswer(encounter, position, CellAt(row, layout.option_cells));
-    }
+    using Feeds = PivotLayout::Feeds;
+    const RecordCells cells = CellsOf(row, layout);
+    if (cells.text_beyond_names) ++rows_wider_than_header;
+    const size_t encounter = encounters->FindOrAdd(
+        cells[Feeds::kRecordId], cells[Feeds::kVisitDate], cells[Feeds::kPatientSex]);
+    const size_t position = layout.ColumnOf(text::Trim(cells[Feeds::kQuestion]));
+    if (position != kNoPosition) encounters->AddAnswer(encounter, position, cells[Feeds::kOption]);
   }
   return rows_wider_than_header;
 }
 
-// One output record per encounter, in the order of `encounters`.
+// One output record per encounter, in the order of `encounters`. Every
+// answer stands in a question's column, after the header's: those columns
+// are gathered for each encounter, and the header's are empty but for the
+// encounter's fixed cells.
 void WriteEncounters(platform::Env& env, csv::Writer& writer, const PivotLayout& layout,
                      const EncounterStore& encounters) {
-  const size_t width = layout.header.size();
-  std::vector<std::string_view> cells;
-  // answered[p] == e: encounter e's latest answer at p is already in place.
-  std::vector<size_t> answered(width, kNoPosition);
+  const size_t first = layout.header_width;
+  const size_t questions = layout.headerIndex.size();
+  std::vector<std::string_view> answers;
+  // answered[k] == e: encounter e's latest answer to question k is in place.
+  std::vector<size_t> answered(questions, kNoPosition);
   for (size_t e = 0; e < encounters.size(); ++e) {
-    cells.assign(width, std::string_view());
-    const EncounterStore::FixedCells fixed = encounters.Fixed(e);
-    PutAt(cells, layout.record_id_column, fixed.record_id);
-    PutAt(cells, layout.visit_date_column, fixed.visit_date);
-    PutAt(cells, layout.patient_sex_column, fixed.patient_sex);
+    answers.assign(questions, std::string_view());
     encounters.ForEachAnswerLatestFirst(e, [&](size_t position, std::string_view cell) {
-      if (answered[position] == e) return;
-      answered[position] = e;
-      cells[position] = cell;
+      const size_t k = position - first;
+      if (answered[k] == e) return;
+      answered[k] = e;
+      answers[k] = cell;
     });
-    WriteRow(env, writer, cells);
+    const EncounterStore::FixedCells fixed = encounters.Fixed(e);
+    for (size_t i = 0; i < first; ++i) {
+      writer.WriteCell(i == layout.record_id_column     ? fixed.record_id
+                       : i == layout.visit_date_column  ? fixed.visit_date
+                       : i == layout.patient_sex_column ? fixed.patient_sex
+                                                        : std::string_view());
+    }
+    writer.WriteCells(answers);
+    EndRow(env, writer);
   }
 }
 
@@ -117,33 +136,48 @@ std::vector<std::string> CreateHeadersForQuestionnaire(platform::Env& env,
 
 PivotLayout LayOutPivot(const csv::Row& headerRow, const csv::Row& names,
                         const std::vector<std::string>& questions) {
+  using Feeds = PivotLayout::Feeds;
   PivotLayout layout;
-  const size_t header_width = headerRow.size();
-  layout.header.reserve(header_width + questions.size());
-  for (size_t i = 0; i < header_width; ++i) layout.header.push_back(headerRow[i]);
-  for (const std::string& question : questions) layout.header.push_back(question);
-  // Later positions replace earlier ones.
-  for (size_t i = 0; i < header_width; ++i) layout.headerIndex[names[i]] = i;
-  for (size_t k = 0; k < questions.size(); ++k) layout.headerIndex[questions[k]] = header_width + k;
-
-  layout.record_id_cells = PositionsOf(names, "record_id", /*trim=*/false);
-  layout.visit_date_cells = PositionsOf(names, "visit_date", /*trim=*/false);
-  layout.patient_sex_cells = PositionsOf(names, "patient_sex", /*trim=*/false);
-  layout.question_cells = PositionsOf(names, "question_name", /*trim=*/false);
-  layout.option_cells = PositionsOf(names, "option", /*trim=*/false);
-  layout.record_id_column = FirstBelow(layout.record_id_cells, header_width);
-  layout.visit_date_column = FirstBelow(layout.visit_date_cells, header_width);
-  layout.patient_sex_column = FirstBelow(layout.patient_sex_cells, header_width);
-  layout.named_width = names.size();
+  layout.header_width = headerRow.size();
+  // The questions come after the header's names, and so stand for their
+  // own columns whatever the header's names are.
+  for (size_t k = 0; k < questions.size(); ++k) {
+    layout.headerIndex[questions[k]] = layout.header_width + k;
+  }
+  layout.feeds.reserve(names.size());
+  for (const std::string_view name : names) {
+    const size_t i = layout.feeds.size();
+    // A fixed cell fills the rightmost header column of its name.
+    const bool column = i < layout.header_width;
+    Feeds feeds = Feeds::kNothing;
+    if (name == "record_id") {
+      feeds = Feeds::kRecordId;
+      if (column) layout.record_id_column = i;
+    } else if (name == "visit_date") {
+      feeds = Feeds::kVisitDate;
+      if (column) layout.visit_date_column = i;
+    } else if (name == "patient_sex") {
+      feeds = Feeds::kPatientSex;
+      if (column) layout.patient_sex_column = i;
+    } else if (name == "question_name") {
+      feeds = Feeds::kQuestion;
+    } else if (name == "option") {
+      feeds = Feeds::kOption;
+    }
+    layout.feeds.push_back(feeds);
+  }
   return layout;
 }
 
-size_t PivotQuestionnaire(platform::Env& env, const HeaderDetection& detection, csv::Reader& reader,
+size_t PivotQuestionnaire(platform::Env& env, HeaderDetection detection, csv::Reader& reader,
                           csv::Writer& writer) {
   const csv::Row& names = detection.transformedHeaderRow;
   const std::vector<std::string> questions = CreateHeadersForQuestionnaire(env, names, reader);
   const PivotLayout layout = LayOutPivot(detection.headerRow, names, questions);
-  WriteRow(env, writer, layout.header);
+  for (const std::string_view cell : detection.headerRow) writer.WriteCell(cell);
+  for (const std::string& question : questions) writer.WriteCell(question);
+  EndRow(env, writer);
+  detection.ReleaseRows();  // the layout holds what they told
 
   // Skip the rows up to and including the header again. They were accepted
   // once already, so a width error is let through here; the end of input

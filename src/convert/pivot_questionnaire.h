@@ -30,14 +30,16 @@ std::vector<std::string> CreateHeadersForQuestionnaire(platform::Env& env,
                                                        csv::Reader& reader);
 
 // The pivot's columns, laid out once between the two passes. It views the
-// rows and the question names it is made from, which must outlive it.
+// question names it is made from, which must outlive it.
 struct PivotLayout {
-  // The output header: the header row's cells, then the question names.
-  // Every output record is as wide.
-  std::vector<std::string_view> header;
-  // A name's output position. The names of the header row's columns (from
-  // `names`, at the same positions) are followed by the question names, and
-  // a name stands for its last position in that list.
+  // The output header is the header row's cells, then the question names;
+  // every output record is as wide.
+  size_t header_width = 0;  // the header row's cells
+  // A name's output position. The names of the header row's columns are
+  // followed by the question names, and a name stands for its last
+  // position in that list: so each question stands for its own column
+  // after the header's, whatever the header's names are. Only questions
+  // are looked up, so they alone are kept, one per question.
   std::unordered_map<std::string_view, size_t, TextHash> headerIndex;
   // The output columns an encounter's fixed cells fill: the rightmost
   // header column of that exact name, also where a question bears the same
@@ -45,16 +47,19 @@ struct PivotLayout {
   size_t record_id_column = kNoPosition;
   size_t visit_date_column = kNoPosition;
   size_t patient_sex_column = kNoPosition;
-  // The input cells of each exact name, rightmost first: a record's cell of
-  // that name is the first of them the record reaches, or the empty text.
-  std::vector<size_t> record_id_cells;
-  std::vector<size_t> visit_date_cells;
-  std::vector<size_t> patient_sex_cells;
-  std::vector<size_t> question_cells;
-  std::vector<size_t> option_cells;
-  // The number of named cells: a record's cells from here on reach no
-  // output.
-  size_t named_width = 0;
+  // What each named input cell feeds, by position, named by the exact
+  // names "record_id", "visit_date", "patient_sex", "question_name" and
+  // "option"; a record's cells past the named ones reach no output. Of
+  // several cells of one name, the rightmost the record reaches feeds it.
+  enum class Feeds : unsigned char {
+    kNothing,
+    kRecordId,
+    kVisitDate,
+    kPatientSex,
+    kQuestion,
+    kOption,
+  };
+  std::vector<Feeds> feeds;  // one byte a cell, as a long header may have millions
 
   // The output position of `name`; kNoPosition when it has none.
   size_t ColumnOf(std::string_view name) const {
@@ -93,7 +98,7 @@ PivotLayout LayOutPivot(const csv::Row& headerRow, const csv::Row& names,
 //
 // bench/count finds the mode's own instructions by this function's name: a
 // rename renames it there too.
-size_t PivotQuestionnaire(platform::Env& env, const HeaderDetection& detection, csv::Reader& reader,
+size_t PivotQuestionnaire(platform::Env& env, HeaderDetection detection, csv::Reader& reader,
                           csv::Writer& writer);
 
 }  // namespace trellisk::convert

@@ -27,8 +27,8 @@ bool ReadRow(platform::Env& env, csv::Reader& reader, csv::Row* row) {
 
 bool ReadNonBlankRow(platform::Env& env, csv::Reader& reader, csv::Row* row) {
   while (ReadRow(env, reader, row)) {
-    for (size_t i = 0; i < row->size(); ++i) {
-      if (!text::IsBlank((*row)[i])) return true;
+    for (const std::string_view cell : *row) {
+      if (!text::IsBlank(cell)) return true;
     }
   }
   return false;
@@ -44,22 +44,14 @@ bool SkipRows(platform::Env& env, csv::Reader& reader, int n) {
   return true;
 }
 
-namespace {
-
-template <typename Cells>
-void WriteAndFlush(platform::Env& env, csv::Writer& writer, const Cells& cells) {
-  loghelper::FatalErr(env, writer.Write(cells));
+void WriteRow(platform::Env& env, csv::Writer& writer, const csv::Row& row) {
+  loghelper::FatalErr(env, writer.Write(row));
   loghelper::FatalErr(env, writer.Flush());
 }
 
-}  // namespace
-
-void WriteRow(platform::Env& env, csv::Writer& writer, std::span<const std::string_view> cells) {
-  WriteAndFlush(env, writer, cells);
-}
-
-void WriteRow(platform::Env& env, csv::Writer& writer, const csv::Row& row) {
-  WriteAndFlush(env, writer, row);
+void EndRow(platform::Env& env, csv::Writer& writer) {
+  loghelper::FatalErr(env, writer.EndRecord());
+  loghelper::FatalErr(env, writer.Flush());
 }
 
 }  // namespace trellisk::convert

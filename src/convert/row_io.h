@@ -1,7 +1,6 @@
 #ifndef TRELLISK_CONVERT_ROW_IO_H_
 #define TRELLISK_CONVERT_ROW_IO_H_
 
-#include <span>
 #include <string_view>
 
 #include "csv/reader.h"
@@ -17,8 +16,8 @@ namespace trellisk::convert {
 // error never does: the row that came with it is used like any other.
 //
 // bench/count splits its instruction count by these names: ReadRow and
-// SkipRows are the reader's, WriteRow the writer's. A rename here renames
-// them there too.
+// SkipRows are the reader's, WriteRow and EndRow the writer's. A rename
+// here renames them there too.
 
 // The input's first bytes, a UTF-8 signature included (see
 // csv::Reader::ReadFirstBytes).
@@ -41,8 +40,10 @@ bool SkipRows(platform::Env& env, csv::Reader& reader, int n);
 
 // Writes one output record and flushes it to the file. Nothing more is
 // written after the first failure.
-void WriteRow(platform::Env& env, csv::Writer& writer, std::span<const std::string_view> cells);
 void WriteRow(platform::Env& env, csv::Writer& writer, const csv::Row& row);
+// Ends the output record whose cells went to writer.WriteCell, and flushes
+// it to the file, as WriteRow does: for a record made as it is written.
+void EndRow(platform::Env& env, csv::Writer& writer);
 
 }  // namespace trellisk::convert
 

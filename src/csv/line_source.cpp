@@ -7,24 +7,14 @@
 #include "text/utf8.h"
 
 namespace trellisk::csv {
-namespace {
 
-// `line` without the CR that belongs to its line break: the one before the
-// LF, or the last byte of the input.
-inline std::string_view WithoutCr(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
-}
-
-}  // namespace
-
-LineSource::Status LineSource::Next(Line* line, Error* failure) {
+LineSource::Status LineSource::Next(ByteBuffer* line, bool* has_lf, Error* failure) {
   ++count_;
+  *has_lf = false;
   if (at_start_) {
     if (Error error = ReadFirstBytes(); error.present()) {
       if (end_ == 0) {
         // No byte came before the failure: the first line is empty.
-        *line = TakeRest(/*has_lf=*/false);
         *failure = std::move(error);
         return Status::kFailure;
       }
@@ -33,48 +23,49 @@ LineSource::Status LineSource::Next(Line* line, Error* failure) {
       first_bytes_failure_ = std::move(error);
     }
   }
-  size_t scan = pos_;  // the bytes before it on the line hold no LF
+  const size_t appended_before = line->size();
   for (;;) {
-    char* const buffer = buffer_.data();
-    const void* const lf = std::memchr(buffer + scan, '\n', end_ - scan);
+    const char* const buffer = buffer_.data();
+    const void* const lf = std::memchr(buffer + pos_, '\n', end_ - pos_);
     if (lf != nullptr) {
       const char* const at = static_cast<const char*>(lf);
-      *line = {WithoutCr(std::string_view(buffer + pos_, at - (buffer + pos_))), /*has_lf=*/true};
-      pos_ = at + 1 - buffer;
+      size_t n = static_cast<size_t>(at - (buffer + pos_));
+      if (n > 0 && at[-1] == '\r') --n;
+      line->Append(buffer + pos_, n);
+      pos_ = static_cast<size_t>(at + 1 - buffer);
+      *has_lf = true;
       return Status::kLine;
     }
-    // Keep the partial line at the front and read more behind it; a line
-    // that fills the whole buffer grows it by half, which bounds both the
-    // room it leaves unused and the old buffer held while it is copied.
+    // The bytes in hand join the line, but a CR at their end, which belongs
+    // to the line break if an LF comes next. The buffer is then refilled
+    // behind what is held back, so it never grows.
+    size_t n = end_ - pos_;
+    if (n > 0 && buffer[end_ - 1] == '\r') --n;
+    line->Append(buffer + pos_, n);
+    pos_ += n;
     if (pos_ > 0) {
-      std::memmove(buffer, buffer + pos_, end_ - pos_);
+      std::memmove(buffer_.data(), buffer + pos_, end_ - pos_);
       end_ -= pos_;
       pos_ = 0;
-    } else if (end_ == buffer_.size()) {
-      buffer_.resize(end_ + end_ / 2);
     }
-    scan = end_;
     size_t got = 0;
     Error error = first_bytes_failure_.present()
                       ? std::exchange(first_bytes_failure_, Error())
                       : file_->Read(buffer_.data() + end_, buffer_.size() - end_, &got);
     if (error.present() || got == 0) {
-      // The end of input or a failure ends the line. The buffer is left
-      // empty, so a file rewound after the end of input is read from byte 0.
-      if (!error.present() && end_ == 0) return Status::kEnd;
-      *line = TakeRest(/*has_lf=*/false);
-      if (!error.present()) return Status::kLine;
-      *failure = std::move(error);
-      return Status::kFailure;
+      // The end of input or a failure ends the line, and a CR held back
+      // with it. The buffer is left empty, so a file rewound after the end
+      // of input is read from byte 0.
+      const bool nothing = line->size() == appended_before && end_ == 0;
+      pos_ = end_ = 0;
+      if (error.present()) {
+        *failure = std::move(error);
+        return Status::kFailure;
+      }
+      return nothing ? Status::kEnd : Status::kLine;
     }
     end_ += got;
   }
-}
-
-LineSource::Line LineSource::TakeRest(bool has_lf) {
-  const Line line{WithoutCr(std::string_view(buffer_.data() + pos_, end_ - pos_)), has_lf};
-  pos_ = end_ = 0;
-  return line;
 }
 
 Error LineSource::ReadFirstBytes() {

@@ -6,13 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "csv/byte_buffer.h"
 #include "platform/env.h"
 #include "platform/error.h"
 
 namespace trellisk::csv {
 
-// The physical lines of one file, read through one buffer of 64 KiB that
-// grows to hold the longest line. A line is the bytes up to the next LF,
+// The physical lines of one file, read through one buffer of 64 KiB and
+// handed on by appending them to the caller's store, a piece at a time where
+// a line is longer than the buffer: so a line is held once, where the
+// caller keeps it, however long it is. A line is the bytes up to the next LF,
 // without that LF and a CR right before it; the input's last line may lack
 // the LF, and then loses a CR that ends it. The UTF-8 signature EF BB BF at
 // the very start of the input (read before the first line, and again after
@@ -27,14 +30,10 @@ class LineSource {
   // (that name starts at byte 30 and "[Content_Types].xml" is 19 bytes long).
   static constexpr size_t kFirstBytesSize = 64;
 
-  struct Line {
-    std::string_view bytes;  // valid until the next call of Next or Rewind
-    bool has_lf = false;     // an LF ended the line
-  };
   enum class Status {
-    kLine,     // `*line` is the next line
-    kEnd,      // no byte is left
-    kFailure,  // the file failed: `*line` holds the bytes read before it
+    kLine,     // the next line was appended
+    kEnd,      // no byte is left; nothing was appended
+    kFailure,  // the file failed: the bytes read before it were appended
   };
 
   // A `buffer_size` below kFirstBytesSize (tests make it small) shows that
@@ -42,10 +41,11 @@ class LineSource {
   explicit LineSource(platform::InputFile* file, size_t buffer_size = kBufferSize)
       : file_(file), buffer_(buffer_size) {}
 
-  // Reads the next line and counts the attempt, whatever its outcome. A
+  // Reads the next line, appends its bytes to `*line` and counts the
+  // attempt, whatever its outcome; `*has_lf` tells whether an LF ended it. A
   // failure of the file ends the line and is stored in `*failure`. Nothing
   // is remembered of a failure: the call after it reads the file again.
-  Status Next(Line* line, Error* failure);
+  Status Next(ByteBuffer* line, bool* has_lf, Error* failure);
 
   // Reads the first bytes of the input, unless they have been read since
   // construction or Rewind: until kFirstBytesSize bytes are in or the input
@@ -67,9 +67,6 @@ class LineSource {
   int64_t count() const { return count_; }
 
  private:
-  // The bytes [pos_, end_) as the line, which ends there.
-  Line TakeRest(bool has_lf);
-
   platform::InputFile* file_;
   int64_t count_ = 0;
   bool at_start_ = true;  // the first bytes are still to be read
@@ -77,7 +74,9 @@ class LineSource {
   size_t first_bytes_size_ = 0;
   Error first_bytes_failure_;  // met by Next's ReadFirstBytes after some bytes, not yet passed on
   std::vector<char> buffer_;
-  size_t pos_ = 0;  // the next unread byte in buffer_
+  // The bytes not yet handed on are [pos_, end_): a line's, or a CR at the
+  // front, held back until the next byte shows whether an LF follows it.
+  size_t pos_ = 0;
   size_t end_ = 0;  // the end of the valid bytes in buffer_
 };
 

@@ -10,10 +10,6 @@
 namespace trellisk::csv {
 namespace {
 
-// The most runs a record asks room for at once: all a line up to this
-// length can hold.
-constexpr size_t kRunsAhead = 4096;
-
 // The first `c` in [p, end), or `end`.
 inline const char* Find(const char* p, const char* end, char c) {
   const void* at = std::memchr(p, c, end - p);
@@ -28,6 +24,28 @@ inline const char* SkipWhiteSpace(const char* p, const char* end) {
     p += n;
   }
   return p;
+}
+
+// Cuts the unquoted cells of the row's text from `*from` on, each to the
+// next comma, until a quoted one or the end (white space alone makes an
+// empty last cell). Returns true with `*from` at the quote of a quoted cell,
+// false at the end of the record.
+bool CutUnquotedCells(Row* row, size_t* from) {
+  Row::Cutter cutter(row);
+  const char* const text = row->text().data();
+  const char* const end = text + row->text().size();
+  const char* p = text + *from;
+  for (;;) {
+    if (p != end && text::MayBoundWhiteSpace(*p)) p = SkipWhiteSpace(p, end);
+    if (p != end && *p == '"') {
+      *from = static_cast<size_t>(p - text);
+      return true;
+    }
+    const char* const comma = Find(p, end, ',');
+    cutter.PutCell(static_cast<size_t>(p - text), static_cast<size_t>(comma - p));
+    if (comma == end) return false;
+    p = comma + 1;
+  }
 }
 
 }  // namespace
@@ -48,19 +66,25 @@ Error ReadResult::ToError() const {
 
 ReadResult Reader::Read(Row* row) {
   row->clear();
+  ByteBuffer& text = row->text();
   ReadResult result;
-  LineSource::Line line;
+  bool has_lf = false;
   for (;;) {
-    const LineSource::Status status = lines_.Next(&line, &result.failure);
+    // The line goes a byte behind the start, where the first cell's length
+    // byte goes.
+    text.Resize(1);
+    const LineSource::Status status = lines_.Next(&text, &has_lf, &result.failure);
     if (status == LineSource::Status::kEnd) {
+      row->EndText();
       result.status = ReadStatus::kEndOfInput;
       return result;
     }
     // Empty lines are skipped; a failure before any byte gives an empty cell.
-    if (status == LineSource::Status::kFailure || !line.bytes.empty()) break;
+    if (status == LineSource::Status::kFailure || text.size() > 1) break;
   }
   result.line = lines_.count();
-  ParseRecord(line, row, &result.failure);
+  ParseRecord(row, has_lf, &result.failure);
+  row->EndText();
   if (expected_width_ == 0) expected_width_ = row->size();
   if (result.failure.present()) {
     result.status = ReadStatus::kFileFailure;
@@ -71,94 +95,66 @@ ReadResult Reader::Read(Row* row) {
 }
 
 // The dialect (reader.h) departs from common CSV in its white space, its
-// lenient quotes and in never failing. A stretch of unquoted cells is
-// stored in the row as it stands on the line, each cell a run of it; a
-// quoted cell's text is put together behind it, and the line goes on being
-// stored from where that cell ends. So the row holds each byte of the
-// record at most once.
-void Reader::ParseRecord(LineSource::Line line, Row* row, Error* failure) {
-  Cursor c{line, line.bytes.data(), line.bytes.data() + line.bytes.size()};
-  for (;;) {
-    // The stretch from `base` on is stored at `at` once it ends.
-    const char* const base = c.p;
-    const size_t at = row->stored();
-    const char* p = c.p;
-    for (;;) {
-      // Unquoted cells, each to the next comma, until a quoted one or the
-      // end (white space alone makes an empty last cell). A rest of n bytes
-      // holds at most n + 1 cells: a short rest gets room for all of them,
-      // a long one is cut where the room ends and more is made, so that a
-      // long line's runs grow with the cells found, not with its bytes.
-      const size_t rest = static_cast<size_t>(c.end - p) + 1;
-      size_t room;
-      Row::Run* run = row->ReserveRuns(std::min(rest, kRunsAhead), &room);
-      // The i-th cell from p starts at p + i or later, so a comma before
-      // `stop` leaves room for the cell after it.
-      const char* const stop = rest <= room ? c.end : p + (room - 1);
-      const char* comma;
-      for (;;) {
-        if (p != c.end && text::MayBoundWhiteSpace(*p)) p = SkipWhiteSpace(p, c.end);
-        if (p != c.end && *p == '"') {
-          comma = nullptr;
-          break;
-        }
-        comma = Find(p, c.end, ',');
-        *run++ = Row::Run{at + static_cast<size_t>(p - base), static_cast<size_t>(comma - p)};
-        if (comma >= stop) break;
-        p = comma + 1;
-      }
-      row->EndRuns(run);
-      if (comma == nullptr) break;  // a quoted cell starts at p
-      if (comma == c.end) {
-        row->AppendBytes(std::string_view(base, c.end - base));
-        return;
-      }
-      p = comma + 1;
-    }
-    row->AppendBytes(std::string_view(base, p - base));
-    c.p = p;
-    if (!ParseQuotedCell(&c, row, failure)) return;
+// lenient quotes and in never failing. The record's text is cut into cells
+// where it stands in the row (Row::Cutter): an unquoted cell is mostly left
+// where it is, its length byte taking the place of the comma before it; a
+// quoted cell's pieces are moved together, and the lines after its first
+// are read in behind it. So the row holds the record once, and never more
+// than one line of text not yet cut.
+void Reader::ParseRecord(Row* row, bool has_lf, Error* failure) {
+  size_t from = 1;  // where the next cell's text starts
+  while (CutUnquotedCells(row, &from) && ParseQuotedCell(row, &from, &has_lf, failure)) {
   }
 }
 
-bool Reader::ParseQuotedCell(Cursor* c, Row* row, Error* failure) {
-  const size_t begin = row->stored();
-  const char* p = c->p + 1;
-  const char* piece = p;  // the cell's text on this line not yet stored starts here
+bool Reader::ParseQuotedCell(Row* row, size_t* from, bool* has_lf, Error* failure) {
+  ByteBuffer& text = row->text();
+  Row::Cutter cutter(row);
+  cutter.StartCell();
+  size_t p = *from + 1;
+  size_t piece = p;  // the cell's text on this line not yet taken starts here
   for (;;) {
-    const char* const quote = Find(p, c->end, '"');
-    if (quote != c->end) {
-      p = quote + 1;
-      if (p == c->end || *p == ',') {  // the closing quote
-        row->AppendBytes(std::string_view(piece, quote - piece));
+    const char* const t = text.data();
+    const size_t end = text.size();
+    const char* const quote = Find(t + p, t + end, '"');
+    if (quote != t + end) {
+      const size_t at = static_cast<size_t>(quote - t);
+      p = at + 1;
+      if (p == end || t[p] == ',') {  // the closing quote
+        cutter.AddToCell(piece, at - piece);
         break;
       }
       // "" stands for one quote. A quote before any other byte is data,
       // and that byte is the cell's next.
-      if (*p == '"') {
-        row->AppendBytes(std::string_view(piece, p - piece));
+      if (t[p] == '"') {
+        cutter.AddToCell(piece, p - piece);
         piece = ++p;
       }
       continue;
     }
-    // No quote on the rest of the line, which joins the cell with its LF.
-    // The next line goes on with it, unless the line lacks even an LF and
-    // has no rest (only the end of input leaves one) or the file failed on
-    // it; then the cell ends with what it holds, and so does the record.
-    row->AppendBytes(std::string_view(piece, c->end - piece));
-    if (c->line.has_lf) row->AppendBytes("\n");
-    if ((p != c->end || c->line.has_lf) && !failure->present() &&
-        lines_.Next(&c->line, failure) != LineSource::Status::kEnd) {
-      p = piece = c->line.bytes.data();
-      c->end = p + c->line.bytes.size();
+    // No quote on the rest of the line, which joins the cell with its LF;
+    // the line's text is then used up, and the next line is read in where
+    // the cell ends. It goes on with the cell, unless the line lacks even
+    // an LF and has no rest (only the end of input leaves one) or the file
+    // failed on it; then the cell ends with what it holds, and so does the
+    // record.
+    cutter.AddToCell(piece, end - piece);
+    const bool rest = p != end;
+    const bool went_on = *has_lf;
+    text.Resize(cutter.cell_end());
+    if (went_on) text.Append("\n", 1);
+    if ((rest || went_on) && !failure->present() &&
+        lines_.Next(&text, has_lf, failure) != LineSource::Status::kEnd) {
+      p = piece = cutter.cell_end();
       continue;
     }
-    p = c->end;
+    cutter.AddToCell(cutter.cell_end(), text.size() - cutter.cell_end());
+    p = text.size();
     break;
   }
-  row->AddCell(begin, row->stored() - begin);
-  if (p == c->end) return false;
-  c->p = p + 1;
+  cutter.FinishCell();
+  if (p == text.size()) return false;
+  *from = p + 1;
   return true;
 }
 

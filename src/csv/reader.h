@@ -33,8 +33,8 @@ struct ReadResult;
 // - A failing read ends the record as the end of input would: the row holds
 //   what came before (one empty cell if nothing did), with kFileFailure. The
 //   failure is not remembered; the next Read tries the file again.
-// Memory stays within a few times the longest record: one buffer that
-// holds the longest line, the row's bytes and one run per cell.
+// Memory: the row holds the record about as long as it was in the file
+// (Row), and the reader a buffer of 64 KiB besides; no line is held twice.
 // No mode of the program shows the width error or the line counter any
 // more (a width error is read as a row, no message names a line); the tests
 // and fuzzers still check both, which cost next to nothing.
@@ -66,22 +66,16 @@ class Reader {
   int64_t line_count() const { return lines_.count(); }
 
  private:
-  // The line in hand, the next byte on it and its end.
-  struct Cursor {
-    LineSource::Line line;
-    const char* p;
-    const char* end;
-  };
-
-  // Parses the record that starts on `line` into the empty `*row`, reading
-  // further lines while a quoted cell stays open. A file failure met on the
-  // way goes to `*failure` and ends the record.
-  void ParseRecord(LineSource::Line line, Row* row, Error* failure);
-  // Adds the quoted cell whose opening quote is at c->p, its text stored
-  // behind what the row holds, and moves c->p past the comma after it.
-  // Returns false when the record ends with it. Rare next to unquoted
-  // cells, and kept out of their loop.
-  bool ParseQuotedCell(Cursor* c, Row* row, Error* failure);
+  // Cuts the record whose first line `*row` holds as its text into cells,
+  // reading further lines while a quoted cell stays open; `has_lf` tells
+  // whether an LF ended the first line. A file failure met on the way goes
+  // to `*failure` and ends the record.
+  void ParseRecord(Row* row, bool has_lf, Error* failure);
+  // Adds the quoted cell whose opening quote is at `*from` in the row's
+  // text, and moves `*from` past the comma after it; `*has_lf` follows the
+  // line in hand. Returns false when the record ends with it. Rare next to
+  // unquoted cells, and kept out of their loop.
+  bool ParseQuotedCell(Row* row, size_t* from, bool* has_lf, Error* failure);
 
   LineSource lines_;
   size_t expected_width_ = 0;  // 0 until the first row

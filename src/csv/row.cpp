@@ -3,26 +3,23 @@
 #include <algorithm>
 
 namespace trellisk::csv {
-namespace {
 
-// Makes `v`, of which the first `used` elements count, at least `n` long.
-// While a record is put together it grows by half at least; an empty one
-// is let go first and made just `n` long, so that the largest record's
-// room is its size and no old copy is held beside it.
-template <typename T>
-void Grow(std::vector<T>* v, size_t used, size_t n) {
-  if (used == 0) {
-    std::vector<T>().swap(*v);
-    v->resize(n);
-  } else {
-    v->resize(std::max(n, v->size() + v->size() / 2 + 16));
-  }
+std::vector<Row::LongCell>::const_iterator Row::FirstLongFrom(size_t at) const {
+  return std::lower_bound(longs_.begin(), longs_.end(), at,
+                          [](const LongCell& cell, size_t offset) { return cell.at < offset; });
 }
 
-}  // namespace
+size_t Row::LongLengthAt(size_t at) const { return FirstLongFrom(at)->length; }
 
-void Row::GrowBytes(size_t n) { Grow(&bytes_, stored_, n); }
+Row::const_iterator Row::AtMark(size_t i) const { return IteratorAt(marks_[i / kMarkEvery - 1]); }
 
-void Row::GrowRuns(size_t n) { Grow(&runs_, size_, n); }
+void Row::Truncate(size_t n) {
+  if (n >= size_) return;
+  stored_ = static_cast<size_t>(At(n).at_ - bytes_.data());
+  longs_.erase(FirstLongFrom(stored_), longs_.end());
+  marks_.resize(n / kMarkEvery);
+  size_ = n;
+  EndCells();
+}
 
 }  // namespace trellisk::csv

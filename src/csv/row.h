@@ -4,8 +4,11 @@
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <string_view>
 #include <vector>
+
+#include "csv/byte_buffer.h"
 
 namespace trellisk::csv {
 
@@ -14,90 +17,203 @@ namespace trellisk::csv {
 // and again (clear, then cells), it allocates nothing once it has grown to
 // the largest record.
 //
-// A row keeps one byte store, and each cell is a run of it. Cells are added
-// whole with push_back, or cut from longer text: AppendBytes stores text
-// and says where, AddCell makes a run of the store a cell. Bytes that no
-// cell covers cost only their room.
+// The cells are packed into one store, each as a length byte followed by its
+// bytes; a cell of 255 bytes or more has the byte 255 there, and its length
+// in a list of the long ones, found by where it starts. So a row takes about the bytes of the
+// record it was read from, commas included, whatever the size of its cells: a record of a million
+// empty cells costs a megabyte, not sixteen. A cell is found by walking from the nearest mark,
+// which every 64th cell has: walk the row with begin() and end(), where each step is a few
+// instructions, rather than index it cell by cell.
 class Row {
+  static constexpr unsigned char kLong = 255;  // the length byte of a long cell
+
  public:
+  // Steps through the cells in order.
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = std::string_view;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = std::string_view;
+
+    const_iterator() = default;
+    std::string_view operator*() const { return std::string_view(at_ + 1, length_); }
+    const_iterator& operator++() {
+      at_ += 1 + length_;
+      length_ = row_->LengthAt(at_);
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++*this;
+      return before;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) {
+      return a.at_ == b.at_;
+    }
+
+   private:
+    friend class Row;
+    const_iterator(const Row* row, const char* at, size_t length)
+        : row_(row), at_(at), length_(length) {}
+
+    const Row* row_ = nullptr;
+    const char* at_ = nullptr;  // the cell's length byte
+    size_t length_ = 0;         // the cell's
+  };
+
   Row() = default;
   Row(std::initializer_list<std::string_view> cells) {
     for (std::string_view cell : cells) push_back(cell);
   }
 
   size_t size() const { return size_; }
-  // Bytes stored: at least the cells' bytes added up.
-  size_t stored() const { return stored_; }
   bool empty() const { return size_ == 0; }
-  std::string_view operator[](size_t i) const {
-    return std::string_view(bytes_.data() + runs_[i].begin, runs_[i].size);
-  }
+  // Bytes the cells take in the store: the cells' bytes and one per cell.
+  // A buffer this long holds every cell with a separator before each.
+  size_t stored() const { return stored_; }
+
+  const_iterator begin() const { return size_ == 0 ? end() : IteratorAt(0); }
+  const_iterator end() const { return const_iterator(this, bytes_.data() + stored_, 0); }
+  // Cell i, found from the mark at or before it (up to 63 steps).
+  std::string_view operator[](size_t i) const { return *At(i); }
 
   // Drops all cells and stored bytes, keeping the capacity.
-  void clear() { stored_ = size_ = 0; }
-  void push_back(std::string_view cell) { AddCell(AppendBytes(cell), cell.size()); }
-  // Room for `bytes` more bytes and `cells` more cells, so that a row filled
-  // to a known size grows once and to that size.
-  void Reserve(size_t bytes, size_t cells) {
-    if (bytes > bytes_.size() - stored_) GrowBytes(stored_ + bytes);
-    if (cells > runs_.size() - size_) GrowRuns(size_ + cells);
+  void clear() {
+    bytes_.Resize(0);
+    stored_ = size_ = 0;
+    longs_.clear();
+    marks_.clear();
   }
-  // Keeps the first `n` cells (all of them when there are fewer). The bytes
-  // stored stay, so the cells kept are not moved.
-  void Truncate(size_t n) {
-    if (n < size_) size_ = n;
+  // Adds `cell`, which must not view this row's own bytes, as the last cell.
+  void push_back(std::string_view cell) {
+    bytes_.Resize(stored_ + 2 + cell.size());
+    char* const bytes = bytes_.data();
+    if (!cell.empty()) std::memcpy(bytes + stored_ + 1, cell.data(), cell.size());
+    EndCell(bytes, cell.size(), &stored_, &size_);
+    bytes[stored_] = 0;
   }
+  // Keeps the first `n` cells (all of them when there are fewer).
+  void Truncate(size_t n);
 
-  // Stores `bytes` after those stored before; returns where they start.
-  size_t AppendBytes(std::string_view bytes) {
-    const size_t at = stored_;
-    if (bytes.size() > bytes_.size() - stored_) GrowBytes(stored_ + bytes.size());
-    if (!bytes.empty()) std::memcpy(bytes_.data() + stored_, bytes.data(), bytes.size());
-    stored_ += bytes.size();
-    return at;
-  }
-  // Adds the stored bytes [begin, begin + size) as the last cell.
-  void AddCell(size_t begin, size_t size) {
-    if (size_ == runs_.size()) GrowRuns(size_ + 1);
-    runs_[size_++] = Run{begin, size};
-  }
+  // For a parser that cuts the cells out of a record's text in place, so
+  // that the record is held once (Reader). The text is appended to text()
+  // behind the cells, starting a byte or more behind them, where the next
+  // cell's length byte goes; a Cutter then moves each cell from the text to
+  // the end of the cells. A cell always starts a byte or more behind the
+  // end of the cells, and its pieces no earlier than where they go, so a
+  // move never overwrites text still to be read. EndText drops the text
+  // that no cell took.
+  ByteBuffer& text() { return bytes_; }
+  void EndText() { EndCells(); }
+  // Holds where the row's cells end and how many there are while it lives,
+  // so that a parser's loop keeps them at hand, and gives them back when
+  // it goes.
+  class Cutter {
+   public:
+    explicit Cutter(Row* row) : row_(row), stored_(row->stored_), size_(row->size_) {}
+    ~Cutter() {
+      row_->stored_ = stored_;
+      row_->size_ = size_;
+    }
+    Cutter(const Cutter&) = delete;
+    Cutter& operator=(const Cutter&) = delete;
 
-  struct Run {
-    size_t begin;
-    size_t size;
+    // The text [from, from + n) as the next cell.
+    void PutCell(size_t from, size_t n) {
+      char* const bytes = row_->bytes_.data();
+      if (from != stored_ + 1) std::memmove(bytes + stored_ + 1, bytes + from, n);
+      EndCell(bytes, n);
+    }
+    // A cell put together from pieces of the text: StartCell, AddToCell for
+    // each piece in order, then FinishCell.
+    void StartCell() { cell_end_ = stored_ + 1; }
+    void AddToCell(size_t from, size_t n) {
+      char* const bytes = row_->bytes_.data();
+      if (from != cell_end_) std::memmove(bytes + cell_end_, bytes + from, n);
+      cell_end_ += n;
+    }
+    // Where the cell being put together ends: text from here on may go.
+    size_t cell_end() const { return cell_end_; }
+    void FinishCell() { EndCell(row_->bytes_.data(), cell_end_ - stored_ - 1); }
+
+   private:
+    void EndCell(char* bytes, size_t n) { row_->EndCell(bytes, n, &stored_, &size_); }
+
+    Row* row_;
+    size_t stored_ = 0;
+    size_t size_ = 0;
+    size_t cell_end_ = 0;  // the end of the cell being put together
   };
-  // For a parser's loop: room for at least `n` more cells, filled from the
-  // run returned; `*room` is set to how many fit. EndRuns then takes the
-  // cells up to `end`.
-  Run* ReserveRuns(size_t n, size_t* room) {
-    if (n > runs_.size() - size_) GrowRuns(size_ + n);
-    *room = runs_.size() - size_;
-    return runs_.data() + size_;
-  }
-  void EndRuns(const Run* end) { size_ = static_cast<size_t>(end - runs_.data()); }
-  // Cells the row holds room for, those it holds included.
-  size_t run_capacity() const { return runs_.size(); }
 
   friend bool operator==(const Row& a, const Row& b) {
     if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-      if (a[i] != b[i]) return false;
+    const_iterator x = a.begin();
+    for (const_iterator y = b.begin(); y != b.end(); ++x, ++y) {
+      if (*x != *y) return false;
     }
     return true;
   }
 
  private:
-  // Make room for `n` bytes or runs in all (row.cpp); kept out of line, so
-  // that the calls above stay small.
-  void GrowBytes(size_t n);
-  void GrowRuns(size_t n);
+  static constexpr size_t kMarkEvery = 64;
+  struct LongCell {
+    size_t at;  // its length byte in the store
+    size_t length;
+  };
 
-  // Kept as long as they have grown, holding stored_ bytes and size_ cells:
-  // filling room costs a store, a vector's insert or push_back several.
-  std::vector<char> bytes_;
+  // Ends the cell whose `n` bytes follow its length byte at `*stored`, the
+  // end of the cells in `bytes`, of which there are `*size`: the row's own
+  // counts, or a Cutter's.
+  void EndCell(char* bytes, size_t n, size_t* stored, size_t* size) {
+    if (n < kLong) {
+      bytes[*stored] = static_cast<char>(n);
+    } else {
+      bytes[*stored] = static_cast<char>(kLong);
+      longs_.push_back(LongCell{*stored, n});
+    }
+    *stored += 1 + n;
+    if (++*size % kMarkEvery == 0) marks_.push_back(*stored);
+  }
+  // The length of the cell whose length byte is at `at` (0 at the end).
+  size_t LengthAt(const char* at) const {
+    const unsigned char n = static_cast<unsigned char>(*at);
+    return n != kLong ? n : LongLengthAt(static_cast<size_t>(at - bytes_.data()));
+  }
+  size_t LongLengthAt(size_t at) const;
+  // The first long cell whose length byte is at store offset `at` or after.
+  std::vector<LongCell>::const_iterator FirstLongFrom(size_t at) const;
+  // The cell whose length byte is at store offset `at`, or the end.
+  const_iterator IteratorAt(size_t at) const {
+    const char* const byte = bytes_.data() + at;
+    return const_iterator(this, byte, LengthAt(byte));
+  }
+  // Cell i, or end() for i == size(): stepped to from the start, or from
+  // the mark at or before it (AtMark).
+  const_iterator At(size_t i) const {
+    const_iterator it = i < kMarkEvery ? begin() : AtMark(i);
+    for (size_t steps = i % kMarkEvery; steps > 0; --steps) ++it;
+    return it;
+  }
+  const_iterator AtMark(size_t i) const;
+  // Ends the store after the last cell, with the zero byte that an
+  // iterator stepping past that cell reads as the next length.
+  void EndCells() {
+    bytes_.Resize(stored_ + 1);
+    bytes_.data()[stored_] = 0;
+  }
+
+  // The cells, [0, stored_), and a zero byte behind them once there are
+  // any (EndCells); while a parser cuts cells out of it, the record's text
+  // follows the cells instead.
+  ByteBuffer bytes_;
   size_t stored_ = 0;
-  std::vector<Run> runs_;
   size_t size_ = 0;  // cells
+  // The long cells, in order.
+  std::vector<LongCell> longs_;
+  // marks_[k] is where cell (k + 1) * kMarkEvery starts (or will start).
+  std::vector<size_t> marks_;
 };
 
 }  // namespace trellisk::csv

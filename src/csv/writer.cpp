@@ -92,44 +92,58 @@ char* PutByQuotingRule(std::string_view cell, char* out) {
 }  // namespace
 
 template <typename Cells>
-const Error& Writer::WriteRecord(size_t count, Cells cells) {
-  if (failure_.present()) return failure_;
+void Writer::PutCells(Cells cell, Cells end) {
   // Where the next byte goes; used_ is brought up to date around Append.
   char* out = buffer_ + used_;
-  for (size_t i = 0; i < count; ++i) {
-    const std::string_view cell = cells[i];
+  for (; cell != end; ++cell) {
+    const std::string_view text = *cell;
     // A cell that fits quoted, with its comma, goes straight in; most need
     // no quotes, and the copy made while looking at them stays.
-    if (2 * cell.size() + 3 > static_cast<size_t>(buffer_ + kBufferSize - out)) {
+    if (2 * text.size() + 3 > static_cast<size_t>(buffer_ + kBufferSize - out)) {
       // A long cell goes out through the buffer in pieces.
       used_ = out - buffer_;
-      AppendByQuotingRule(cell);
+      AppendByQuotingRule(text);
       Append(",");
       out = buffer_ + used_;
       continue;
     }
-    if (!StartMayNeedQuotes(cell) && CopyWhilePlain(cell.data(), cell.size(), out)) {
-      out += cell.size();
+    if (!StartMayNeedQuotes(text) && CopyWhilePlain(text.data(), text.size(), out)) {
+      out += text.size();
     } else {
-      out = PutByQuotingRule(cell, out);
+      out = PutByQuotingRule(text, out);
     }
     *out++ = ',';
   }
   used_ = out - buffer_;
+}
+
+const Error& Writer::Write(std::span<const std::string_view> cells) {
+  WriteCells(cells);
+  return EndRecord();
+}
+
+const Error& Writer::Write(const Row& row) {
+  if (failure_.present()) return failure_;
+  record_has_cells_ = !row.empty();
+  PutCells(row.begin(), row.end());
+  return EndRecord();
+}
+
+void Writer::WriteCells(std::span<const std::string_view> cells) {
+  if (failure_.present() || cells.empty()) return;
+  PutCells(cells.begin(), cells.end());
+  record_has_cells_ = true;
+}
+
+const Error& Writer::EndRecord() {
   // The record ends with a line feed in place of its last comma.
-  if (count == 0 || failure_.present()) {
+  if (!std::exchange(record_has_cells_, false) || failure_.present()) {
     Append("\n");
   } else {
     buffer_[used_ - 1] = '\n';
   }
   return failure_;
 }
-
-const Error& Writer::Write(std::span<const std::string_view> cells) {
-  return WriteRecord(cells.size(), cells.data());
-}
-
-const Error& Writer::Write(const Row& row) { return WriteRecord<const Row&>(row.size(), row); }
 
 void Writer::WriteSignature() { Append(text::kUtf8Signature); }
 

@@ -35,6 +35,12 @@ class Writer {
   // the first failure of the file so far.
   [[nodiscard]] const Error& Write(std::span<const std::string_view> cells);
   [[nodiscard]] const Error& Write(const Row& row);
+  // Appends one record in parts, for a record made as it is written: its
+  // cells with WriteCells or WriteCell, in order, then EndRecord, which
+  // returns what Write would.
+  void WriteCells(std::span<const std::string_view> cells);
+  void WriteCell(std::string_view cell) { WriteCells(std::span(&cell, 1)); }
+  [[nodiscard]] const Error& EndRecord();
 
   // Appends the UTF-8 signature EF BB BF, for an output that is to begin
   // with it: before the first record.
@@ -50,9 +56,10 @@ class Writer {
  private:
   static constexpr size_t kBufferSize = 4096;
 
-  // Both ways in: `cells[i]` gives cell i of `count`.
+  // Appends the cells from `cell` to `end`, each by the quoting rule and
+  // followed by a comma; all three ways in share it.
   template <typename Cells>
-  const Error& WriteRecord(size_t count, Cells cells);
+  void PutCells(Cells cell, Cells end);
   // Appends to the buffer, handing it to the file whenever it is full.
   void Append(std::string_view bytes);
   // Appends a cell too long for the buffer by the quoting rule: as it is,
@@ -65,6 +72,7 @@ class Writer {
   platform::OutputFile* file_;
   Error failure_;  // the first write failure; sticky
   size_t used_ = 0;
+  bool record_has_cells_ = false;  // a cell of the record in hand is in
   char buffer_[kBufferSize];
 };
 

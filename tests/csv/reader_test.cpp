@@ -437,9 +437,9 @@ TEST(ReaderTest, CellsAndLinesLongerThanTheBuffer) {
   }
 }
 
-// The row holds each byte of a record at most once, and its runs grow
-// with the cells found, not with the bytes of the line.
-TEST(ReaderTest, RowGrowsWithTheRecordsCellsNotItsBytes) {
+// The row holds a record in about the bytes it takes in the file, however
+// long its cells or lines, and however many cells it has.
+TEST(ReaderTest, RowHoldsTheRecordInItsOwnSize) {
   const std::string x = Filler(1 << 20, 'a');
   std::string many;
   for (int i = 0; i < 100000; ++i) many += "cellcell,";
@@ -466,14 +466,13 @@ TEST(ReaderTest, RowGrowsWithTheRecordsCellsNotItsBytes) {
     ASSERT_EQ(reader.Read(&row).status, kRow);
     EXPECT_EQ(Cells(row), c.cells);
     EXPECT_LE(row.stored(), c.input.size());
-    EXPECT_LE(row.run_capacity(), 8192u);  // a few cells, a megabyte of bytes
   }
   MemoryInputFile file(many + "\n");
   Reader reader(&file);
   Row row;
   ASSERT_EQ(reader.Read(&row).status, kRow);
   ASSERT_EQ(row.size(), 100001u);
-  EXPECT_LE(row.run_capacity(), 2 * row.size());
+  EXPECT_EQ(row.stored(), many.size() + 1);  // the commas' bytes hold the lengths
 }
 
 // Separators, quotes and white space after a plain stretch of every length

@@ -12,17 +12,13 @@ namespace {
 
 using CellList = std::vector<std::string>;
 
-TEST(RowTest, BuildsCellsFromPiecesAndWholeTexts) {
-  Row row;
-  const size_t at = row.AppendBytes("ab");
-  row.AppendBytes("c");
-  row.AddCell(at, 3);
-  row.AddCell(at, 0);  // an empty cell
-  row.push_back("d,e");
+TEST(RowTest, HoldsCellsInOrder) {
+  Row row{"abc", "", "d,e"};
   EXPECT_EQ(Cells(row), (CellList{"abc", "", "d,e"}));
   EXPECT_EQ(row, (Row{"abc", "", "d,e"}));
   EXPECT_FALSE(row == (Row{"abc", "d,e", ""}));
   EXPECT_FALSE(row == (Row{"ab", "c", "d,e"}));
+  EXPECT_FALSE(row == (Row{"abc", ""}));
 
   row.clear();
   EXPECT_TRUE(row.empty());
@@ -32,46 +28,53 @@ TEST(RowTest, BuildsCellsFromPiecesAndWholeTexts) {
   EXPECT_FALSE(row == Row{});
 }
 
-TEST(RowTest, CellsAreRunsOfTheStoredText) {
-  Row row;
-  const size_t at = row.AppendBytes("id, \"x\"\n");
-  row.AddCell(at, 2);
-  row.AddCell(at + 5, 1);  // the bytes between are no cell's
-  row.push_back("z");
-  row.AddCell(at + 1, 1);  // cells may share bytes
-  EXPECT_EQ(Cells(row), (CellList{"id", "x", "z", "d"}));
-  const Row copy = row;
-  EXPECT_EQ(Cells(copy), (CellList{"id", "x", "z", "d"}));
-
-  // Cut to fewer cells, the rest keep their text and new ones follow them.
-  row.Truncate(5);
-  EXPECT_EQ(Cells(row), (CellList{"id", "x", "z", "d"}));
-  row.Truncate(2);
-  EXPECT_EQ(Cells(row), (CellList{"id", "x"}));
-  row.push_back("w");
-  EXPECT_EQ(Cells(row), (CellList{"id", "x", "w"}));
-  row.Truncate(0);
-  EXPECT_TRUE(row.empty());
-}
-
-TEST(RowTest, ReserveMakesRoomAndKeepsTheCells) {
-  Row row{"ab", "c"};
-  row.Reserve(100, 50);
-  EXPECT_EQ(Cells(row), (CellList{"ab", "c"}));
-  EXPECT_GE(row.run_capacity(), 52u);
-  const size_t capacity = row.run_capacity();
-  for (int i = 0; i < 50; ++i) row.push_back("0123456789");
-  EXPECT_EQ(row.run_capacity(), capacity);  // filled without growing
-  EXPECT_EQ(row.size(), 52u);
-  EXPECT_EQ(row[51], "0123456789");
-}
-
 TEST(RowTest, CopyIsIndependentOfTheOriginal) {
   Row original{"x", "y"};
   const Row copy = original;
   original.clear();
   original.push_back("z");
   EXPECT_EQ(Cells(copy), (CellList{"x", "y"}));
+  Row moved = std::move(original);
+  EXPECT_EQ(Cells(moved), CellList{"z"});
+}
+
+// Cells of every length class (a length byte up to 254, a long cell from
+// 255 on) in rows wide enough to pass several marks: walked, indexed and cut
+// anywhere, a row gives back what it was given.
+TEST(RowTest, WalksIndexesAndCutsRowsOfAnyWidthAndCellLength) {
+  const size_t lengths[] = {0, 1, 254, 255, 256, 3, 70000, 2};
+  for (size_t width : {0, 1, 63, 64, 65, 128, 200}) {
+    CellList cells;
+    for (size_t i = 0; i < width; ++i) {
+      cells.push_back(
+          std::string(lengths[i % std::size(lengths)], static_cast<char>('a' + i % 26)));
+    }
+    Row row;
+    for (const std::string& cell : cells) row.push_back(cell);
+    SCOPED_TRACE("width " + std::to_string(width));
+    ASSERT_EQ(row.size(), width);
+    EXPECT_EQ(Cells(row), cells);
+    size_t bytes = 0;
+    for (size_t i = 0; i < width; ++i) {
+      EXPECT_EQ(row[i], cells[i]) << "cell " << i;
+      bytes += cells[i].size() + 1;
+    }
+    EXPECT_EQ(row.stored(), bytes);  // one byte a cell besides its own
+
+    for (size_t n : {size_t{0}, size_t{1}, size_t{63}, size_t{64}, size_t{65}, width + 1}) {
+      Row cut = row;
+      cut.Truncate(n);
+      CellList kept(cells.begin(), cells.begin() + std::min(n, width));
+      EXPECT_EQ(Cells(cut), kept) << "cut to " << n;
+      // The cut row goes on as any other: new cells are found past marks.
+      for (size_t i = 0; i < 70; ++i) {
+        kept.push_back(std::string(i % 2 == 0 ? 300 : 1, 'z'));
+        cut.push_back(kept.back());
+      }
+      EXPECT_EQ(Cells(cut), kept) << "cut to " << n << ", then filled";
+      EXPECT_EQ(cut[kept.size() - 2], kept[kept.size() - 2]);
+    }
+  }
 }
 
 }  // namespace

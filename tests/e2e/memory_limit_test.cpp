@@ -15,8 +15,9 @@ namespace {
 using testing::FatalText;
 
 // An address-space limit that the program's start-up fits in with room to
-// spare, and a line that needs more than that to be read.
-constexpr long long kAddressSpace = 96LL << 20;
+// spare (it needs about half), and a line that needs more than that to be
+// read: the row that holds it is as long.
+constexpr long long kAddressSpace = 32LL << 20;
 constexpr size_t kLongLine = 64 << 20;
 
 RunOutcome RunUnderLimit(const Workspace& ws) {
