@@ -97,14 +97,16 @@ StartedProgram StartProgram(const std::vector<std::string>& command, const std::
 
 std::optional<RunOutcome> CollectProgram(StartedProgram* program, bool wait) {
   int wait_status = 0;
+  rusage usage{};
   for (;;) {
-    const pid_t got = ::waitpid(program->pid, &wait_status, wait ? 0 : WNOHANG);
+    const pid_t got = ::wait4(program->pid, &wait_status, wait ? 0 : WNOHANG, &usage);
     if (got == program->pid) break;
     if (got == 0) return std::nullopt;
   }
   if (program->stdin_writer >= 0) ::close(program->stdin_writer);
   RunOutcome outcome;
   outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  outcome.peak_kib = usage.ru_maxrss;
   outcome.out = Slurp(program->out_path);
   outcome.err = Slurp(program->err_path);
   ::unlink(program->in_path.c_str());

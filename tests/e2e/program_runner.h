@@ -11,6 +11,10 @@ struct RunOutcome {
   int status = -1;  // exit status, or -1 when the program did not exit normally
   std::string out;  // standard output
   std::string err;  // standard error
+  // The most memory the program held at once, in KiB (ru_maxrss). It counts
+  // the test's own pages before the program started too, which stay well
+  // below any figure a test holds it to.
+  long long peak_kib = 0;
 };
 
 struct RunOptions {
