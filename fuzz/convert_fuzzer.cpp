@@ -90,9 +90,11 @@ Expectation Expect(const std::vector<csv::Row>& records, const std::optional<Tex
   for (size_t k = 0; k < records.size() && k < 11; ++k) {
     bool record_id = false;
     size_t named = 0;
-    for (size_t i = 0; i < records[k].size(); ++i) {
-      const std::string_view cell = text::Trim(records[k][i]);
-      if (!cell.empty()) named = i + 1;
+    size_t i = 0;
+    for (const std::string_view record_cell : records[k]) {
+      const std::string_view cell = text::Trim(record_cell);
+      ++i;
+      if (!cell.empty()) named = i;
       text::LowerCase(cell, &lower);
       std::string name = lower;
       if (const auto it = map->find(lower); it != map->end() && !it->second.empty()) {
@@ -103,7 +105,8 @@ Expectation Expect(const std::vector<csv::Row>& records, const std::optional<Tex
       codes |= name == "transaction_codes";
     }
     if (record_id || k == 10) {
-      for (size_t i = 0; i < named; ++i) e.header.push_back(records[k][i]);
+      e.header = records[k];
+      e.header.Truncate(named);
       e.first_data = k + 1;
       e.mode = question ? Mode::kPivot : codes ? Mode::kFold : Mode::kCopy;
       return e;

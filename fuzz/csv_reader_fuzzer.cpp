@@ -38,11 +38,11 @@ void CheckRowsReadWriteBack(const std::vector<Record>& records) {
     const csv::Row& row = record.row;
     Check(!writer.Write(row).present(), "write");
     views.clear();
-    for (size_t i = 0; i < row.size(); ++i) views.push_back(row[i]);
+    for (const std::string_view cell : row) views.push_back(cell);
     Check(!cells_writer.Write(views).present(), "write cells");
-    if (row.size() == 1 && row[0].empty()) continue;
+    if (row.size() == 1 && (*row.begin()).empty()) continue;
     std::vector<std::string>& back = expected.emplace_back();
-    for (size_t i = 0; i < row.size(); ++i) back.push_back(AsReadBack(row[i]));
+    for (const std::string_view cell : row) back.push_back(AsReadBack(cell));
   }
   Check(!writer.Flush().present(), "flush");
   Check(!cells_writer.Flush().present(), "flush");

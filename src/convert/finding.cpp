@@ -26,8 +26,8 @@ void SearchedRows::Add(const csv::Row& row) {
   if (cells != 0) return;
   size_t row_semicolons = 0;
   size_t row_tabs = 0;
-  for (size_t i = 0; i < row.size(); ++i) {
-    for (const char c : row[i]) {
+  for (const std::string_view cell : row) {
+    for (const char c : cell) {
       if (c == ';') ++row_semicolons;
       if (c == '\t') ++row_tabs;
     }

@@ -1,9 +1,8 @@
 #include "convert/fold_transaction_codes.h"
 
-#include <array>
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -46,47 +45,46 @@ void FoldTransactionCodes(platform::Env& env, HeaderDetection detection, csv::Re
   // buffer that grows to the longest row's and serves every row; the room a
   // row's text does not fill is never touched.
   csv::ByteBuffer folded;
-  std::array<std::string_view, 64> part;
+  OutputRecord record(env, writer);
   const ColumnClass* const class_of = classes.data();
   const size_t named = classes.size();
   csv::Row row;
   while (ReadNonBlankRow(env, reader, &row)) {
     if (folded.size() < row.stored()) folded.Resize(row.stored());
     char* out = folded.data();
+    const auto fold = [&out](char separator, std::string_view cell) {
+      *out++ = separator;
+      if (!cell.empty()) std::memcpy(out, cell.data(), cell.size());
+      out += cell.size();
+    };
     // A record that reaches no code cell still has its folded text placed:
     // in the header's last code column, never over the first column.
     size_t transactionCodeIndex = last_code_column;
-    size_t i = 0;
-    for (const std::string_view cell : row) {
-      // A cell beyond the header has no name: it is spill-over.
-      const ColumnClass column = i < named ? class_of[i] : ColumnClass::kSpillOver;
-      if (column != ColumnClass::kOrdinary) {
-        if (column == ColumnClass::kCode) transactionCodeIndex = i;
-        *out++ = column == ColumnClass::kCode ? '"' : ',';
-        if (!cell.empty()) std::memcpy(out, cell.data(), cell.size());
-        out += cell.size();
-      }
-      ++i;
-    }
-    // The record: the trimmed ordinary cells at their positions, the folded
-    // text in its column, nothing elsewhere. It goes to the writer in parts
-    // of a fixed size, however wide the header.
-    const std::string_view folded_text(folded.data(), out - folded.data());
+    const size_t in_names = std::min(named, row.size());
     csv::Row::const_iterator cell = row.begin();
-    size_t part_size = 0;
-    for (i = 0; i < width; ++i) {
-      const bool reached = i < row.size();
-      part[part_size++] = i == transactionCodeIndex                          ? folded_text
-                          : reached && class_of[i] == ColumnClass::kOrdinary ? text::Trim(*cell)
-                                                                             : std::string_view();
-      if (reached) ++cell;
-      if (part_size == part.size()) {
-        writer.WriteCells(part);
-        part_size = 0;
+    size_t i = 0;
+    for (; i < in_names; ++i, ++cell) {
+      if (class_of[i] == ColumnClass::kCode) {
+        transactionCodeIndex = i;
+        fold('"', *cell);
+      } else if (class_of[i] == ColumnClass::kSpillOver) {
+        fold(',', *cell);
       }
     }
-    writer.WriteCells(std::span(part.data(), part_size));
-    EndRow(env, writer);
+    // A cell beyond the header has no name: it is spill-over.
+    for (; cell != row.end(); ++cell) fold(',', *cell);
+    // The record: the trimmed ordinary cells at their positions, the folded
+    // text in its column, nothing elsewhere.
+    const std::string_view folded_text(folded.data(), out - folded.data());
+    const size_t reached = std::min(width, row.size());
+    cell = row.begin();
+    for (i = 0; i < reached; ++i, ++cell) {
+      record.Add(i == transactionCodeIndex               ? folded_text
+                 : class_of[i] == ColumnClass::kOrdinary ? text::Trim(*cell)
+                                                         : std::string_view());
+    }
+    for (; i < width; ++i) record.Add(i == transactionCodeIndex ? folded_text : std::string_view());
+    record.End();
   }
 }
 

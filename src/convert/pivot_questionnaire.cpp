@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <string_view>
 #include <unordered_set>
 
@@ -31,7 +32,7 @@ std::vector<size_t> PositionsOf(const csv::Row& names, std::string_view name, bo
 // when it reaches none.
 std::string_view CellAt(const csv::Row& row, const std::vector<size_t>& positions) {
   for (const size_t p : positions) {
-    if (p < row.size()) return row[p];
+    if (p < row.size()) return *std::next(row.begin(), static_cast<std::ptrdiff_t>(p));
   }
   return {};
 }
@@ -94,6 +95,7 @@ void WriteEncounters(platform::Env& env, csv::Writer& writer, const PivotLayout&
   std::vector<std::string_view> answers;
   // answered[k] == e: encounter e's latest answer to question k is in place.
   std::vector<size_t> answered(questions, kNoPosition);
+  OutputRecord record(env, writer);
   for (size_t e = 0; e < encounters.size(); ++e) {
     answers.assign(questions, std::string_view());
     encounters.ForEachAnswerLatestFirst(e, [&](size_t position, std::string_view cell) {
@@ -104,13 +106,13 @@ void WriteEncounters(platform::Env& env, csv::Writer& writer, const PivotLayout&
     });
     const EncounterStore::FixedCells fixed = encounters.Fixed(e);
     for (size_t i = 0; i < first; ++i) {
-      writer.WriteCell(i == layout.record_id_column     ? fixed.record_id
-                       : i == layout.visit_date_column  ? fixed.visit_date
-                       : i == layout.patient_sex_column ? fixed.patient_sex
-                                                        : std::string_view());
+      record.Add(i == layout.record_id_column     ? fixed.record_id
+                 : i == layout.visit_date_column  ? fixed.visit_date
+                 : i == layout.patient_sex_column ? fixed.patient_sex
+                                                  : std::string_view());
     }
-    writer.WriteCells(answers);
-    EndRow(env, writer);
+    record.Add(answers);
+    record.End();
   }
 }
 
@@ -174,9 +176,10 @@ size_t PivotQuestionnaire(platform::Env& env, HeaderDetection detection, csv::Re
   const csv::Row& names = detection.transformedHeaderRow;
   const std::vector<std::string> questions = CreateHeadersForQuestionnaire(env, names, reader);
   const PivotLayout layout = LayOutPivot(detection.headerRow, names, questions);
-  for (const std::string_view cell : detection.headerRow) writer.WriteCell(cell);
-  for (const std::string& question : questions) writer.WriteCell(question);
-  EndRow(env, writer);
+  OutputRecord header(env, writer);
+  for (const std::string_view cell : detection.headerRow) header.Add(cell);
+  for (const std::string& question : questions) header.Add(question);
+  header.End();
   detection.ReleaseRows();  // the layout holds what they told
 
   // Skip the rows up to and including the header again. They were accepted

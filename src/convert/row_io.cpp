@@ -49,9 +49,10 @@ void WriteRow(platform::Env& env, csv::Writer& writer, const csv::Row& row) {
   loghelper::FatalErr(env, writer.Flush());
 }
 
-void EndRow(platform::Env& env, csv::Writer& writer) {
-  loghelper::FatalErr(env, writer.EndRecord());
-  loghelper::FatalErr(env, writer.Flush());
+void OutputRecord::End() {
+  Pass();
+  loghelper::FatalErr(env_, writer_.EndRecord());
+  loghelper::FatalErr(env_, writer_.Flush());
 }
 
 }  // namespace trellisk::convert

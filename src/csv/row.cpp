@@ -11,13 +11,10 @@ std::vector<Row::LongCell>::const_iterator Row::FirstLongFrom(size_t at) const {
 
 size_t Row::LongLengthAt(size_t at) const { return FirstLongFrom(at)->length; }
 
-Row::const_iterator Row::AtMark(size_t i) const { return IteratorAt(marks_[i / kMarkEvery - 1]); }
-
 void Row::Truncate(size_t n) {
   if (n >= size_) return;
   stored_ = static_cast<size_t>(At(n).at_ - bytes_.data());
   longs_.erase(FirstLongFrom(stored_), longs_.end());
-  marks_.resize(n / kMarkEvery);
   size_ = n;
   EndCells();
 }

@@ -19,11 +19,11 @@ namespace trellisk::csv {
 //
 // The cells are packed into one store, each as a length byte followed by its
 // bytes; a cell of 255 bytes or more has the byte 255 there, and its length
-// in a list of the long ones, found by where it starts. So a row takes about the bytes of the
-// record it was read from, commas included, whatever the size of its cells: a record of a million
-// empty cells costs a megabyte, not sixteen. A cell is found by walking from the nearest mark,
-// which every 64th cell has: walk the row with begin() and end(), where each step is a few
-// instructions, rather than index it cell by cell.
+// in a list of the long ones, found by where it starts. So a row takes about
+// the bytes of the record it was read from, commas included, whatever the
+// size of its cells: a record of a million empty cells costs a megabyte, not
+// sixteen. A cell is found by stepping to it from the first one, a few
+// instructions a step, so a row is walked (begin, end) rather than indexed.
 class Row {
   static constexpr unsigned char kLong = 255;  // the length byte of a long cell
 
@@ -76,15 +76,12 @@ class Row {
 
   const_iterator begin() const { return size_ == 0 ? end() : IteratorAt(0); }
   const_iterator end() const { return const_iterator(this, bytes_.data() + stored_, 0); }
-  // Cell i, found from the mark at or before it (up to 63 steps).
-  std::string_view operator[](size_t i) const { return *At(i); }
 
   // Drops all cells and stored bytes, keeping the capacity.
   void clear() {
     bytes_.Resize(0);
     stored_ = size_ = 0;
     longs_.clear();
-    marks_.clear();
   }
   // Adds `cell`, which must not view this row's own bytes, as the last cell.
   void push_back(std::string_view cell) {
@@ -157,7 +154,6 @@ class Row {
   }
 
  private:
-  static constexpr size_t kMarkEvery = 64;
   struct LongCell {
     size_t at;  // its length byte in the store
     size_t length;
@@ -174,7 +170,7 @@ class Row {
       longs_.push_back(LongCell{*stored, n});
     }
     *stored += 1 + n;
-    if (++*size % kMarkEvery == 0) marks_.push_back(*stored);
+    ++*size;
   }
   // The length of the cell whose length byte is at `at` (0 at the end).
   size_t LengthAt(const char* at) const {
@@ -189,14 +185,12 @@ class Row {
     const char* const byte = bytes_.data() + at;
     return const_iterator(this, byte, LengthAt(byte));
   }
-  // Cell i, or end() for i == size(): stepped to from the start, or from
-  // the mark at or before it (AtMark).
+  // Cell i, or end() for i == size().
   const_iterator At(size_t i) const {
-    const_iterator it = i < kMarkEvery ? begin() : AtMark(i);
-    for (size_t steps = i % kMarkEvery; steps > 0; --steps) ++it;
+    const_iterator it = begin();
+    for (; i > 0; --i) ++it;
     return it;
   }
-  const_iterator AtMark(size_t i) const;
   // Ends the store after the last cell, with the zero byte that an
   // iterator stepping past that cell reads as the next length.
   void EndCells() {
@@ -212,8 +206,6 @@ class Row {
   size_t size_ = 0;  // cells
   // The long cells, in order.
   std::vector<LongCell> longs_;
-  // marks_[k] is where cell (k + 1) * kMarkEvery starts (or will start).
-  std::vector<size_t> marks_;
 };
 
 }  // namespace trellisk::csv

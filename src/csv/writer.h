@@ -36,10 +36,9 @@ class Writer {
   [[nodiscard]] const Error& Write(std::span<const std::string_view> cells);
   [[nodiscard]] const Error& Write(const Row& row);
   // Appends one record in parts, for a record made as it is written: its
-  // cells with WriteCells or WriteCell, in order, then EndRecord, which
-  // returns what Write would.
+  // cells with WriteCells, in order, then EndRecord, which returns what
+  // Write would.
   void WriteCells(std::span<const std::string_view> cells);
-  void WriteCell(std::string_view cell) { WriteCells(std::span(&cell, 1)); }
   [[nodiscard]] const Error& EndRecord();
 
   // Appends the UTF-8 signature EF BB BF, for an output that is to begin

@@ -170,7 +170,7 @@ TEST(DetectHeader, FindsNormalisesAndClassifies) {
       EXPECT_EQ(result.status, csv::ReadStatus::kEndOfInput) << c.name;
     } else {
       ASSERT_NE(result.status, csv::ReadStatus::kEndOfInput) << c.name;
-      EXPECT_EQ(next[0], c.next_row_first_cell) << c.name;
+      EXPECT_EQ(*next.begin(), c.next_row_first_cell) << c.name;
     }
   }
 }

@@ -39,7 +39,7 @@ TEST(RowTest, CopyIsIndependentOfTheOriginal) {
 }
 
 // Cells of every length class (a length byte up to 254, a long cell from
-// 255 on) in rows wide enough to pass several marks: walked, indexed and cut
+// 255 on, found by where it starts) in rows of many of them: walked and cut
 // anywhere, a row gives back what it was given.
 TEST(RowTest, WalksIndexesAndCutsRowsOfAnyWidthAndCellLength) {
   const size_t lengths[] = {0, 1, 254, 255, 256, 3, 70000, 2};
@@ -55,10 +55,7 @@ TEST(RowTest, WalksIndexesAndCutsRowsOfAnyWidthAndCellLength) {
     ASSERT_EQ(row.size(), width);
     EXPECT_EQ(Cells(row), cells);
     size_t bytes = 0;
-    for (size_t i = 0; i < width; ++i) {
-      EXPECT_EQ(row[i], cells[i]) << "cell " << i;
-      bytes += cells[i].size() + 1;
-    }
+    for (const std::string& cell : cells) bytes += cell.size() + 1;
     EXPECT_EQ(row.stored(), bytes);  // one byte a cell besides its own
 
     for (size_t n : {size_t{0}, size_t{1}, size_t{63}, size_t{64}, size_t{65}, width + 1}) {
@@ -66,13 +63,12 @@ TEST(RowTest, WalksIndexesAndCutsRowsOfAnyWidthAndCellLength) {
       cut.Truncate(n);
       CellList kept(cells.begin(), cells.begin() + std::min(n, width));
       EXPECT_EQ(Cells(cut), kept) << "cut to " << n;
-      // The cut row goes on as any other: new cells are found past marks.
+      // The cut row goes on as any other, its long cells found after the cut.
       for (size_t i = 0; i < 70; ++i) {
         kept.push_back(std::string(i % 2 == 0 ? 300 : 1, 'z'));
         cut.push_back(kept.back());
       }
       EXPECT_EQ(Cells(cut), kept) << "cut to " << n << ", then filled";
-      EXPECT_EQ(cut[kept.size() - 2], kept[kept.size() - 2]);
     }
   }
 }

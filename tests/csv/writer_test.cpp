@@ -137,7 +137,7 @@ TEST(WriterTest, RecordsGivenAsCellsComeOutAsRows) {
     for (const Row& row : rows) {
       ASSERT_FALSE(whole.Write(row).present());
       cells.clear();
-      for (size_t i = 0; i < row.size(); ++i) cells.push_back(row[i]);
+      for (const std::string_view cell : row) cells.push_back(cell);
       ASSERT_FALSE(pieces.Write(cells).present());
     }
   }

@@ -12,7 +12,7 @@ namespace trellisk::testing {
 // The cells of `row` as strings, so that a failed comparison prints them.
 inline std::vector<std::string> Cells(const csv::Row& row) {
   std::vector<std::string> cells;
-  for (size_t i = 0; i < row.size(); ++i) cells.emplace_back(row[i]);
+  for (const std::string_view cell : row) cells.emplace_back(cell);
   return cells;
 }
 
