@@ -1,6 +1,5 @@
 #include "csv/reader.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -32,17 +31,17 @@ inline const char* SkipWhiteSpace(const char* p, const char* end) {
 // false at the end of the record.
 bool CutUnquotedCells(Row* row, size_t* from) {
   Row::Cutter cutter(row);
-  const char* const text = row->text().data();
-  const char* const end = text + row->text().size();
-  const char* p = text + *from;
+  const char* const start = row->text().data();
+  const char* const end = start + row->text().size();
+  const char* p = start + *from;
   for (;;) {
     if (p != end && text::MayBoundWhiteSpace(*p)) p = SkipWhiteSpace(p, end);
     if (p != end && *p == '"') {
-      *from = static_cast<size_t>(p - text);
+      *from = static_cast<size_t>(p - start);
       return true;
     }
     const char* const comma = Find(p, end, ',');
-    cutter.PutCell(static_cast<size_t>(p - text), static_cast<size_t>(comma - p));
+    cutter.PutCell(static_cast<size_t>(p - start), static_cast<size_t>(comma - p));
     if (comma == end) return false;
     p = comma + 1;
   }
@@ -103,11 +102,11 @@ ReadResult Reader::Read(Row* row) {
 // than one line of text not yet cut.
 void Reader::ParseRecord(Row* row, bool has_lf, Error* failure) {
   size_t from = 1;  // where the next cell's text starts
-  while (CutUnquotedCells(row, &from) && ParseQuotedCell(row, &from, &has_lf, failure)) {
+  while (CutUnquotedCells(row, &from) && CutQuotedCell(row, &from, &has_lf, failure)) {
   }
 }
 
-bool Reader::ParseQuotedCell(Row* row, size_t* from, bool* has_lf, Error* failure) {
+bool Reader::CutQuotedCell(Row* row, size_t* from, bool* has_lf, Error* failure) {
   ByteBuffer& text = row->text();
   Row::Cutter cutter(row);
   cutter.StartCell();
@@ -132,24 +131,24 @@ bool Reader::ParseQuotedCell(Row* row, size_t* from, bool* has_lf, Error* failur
       }
       continue;
     }
-    // No quote on the rest of the line, which joins the cell with its LF;
-    // the line's text is then used up, and the next line is read in where
-    // the cell ends. It goes on with the cell, unless the line lacks even
-    // an LF and has no rest (only the end of input leaves one) or the file
-    // failed on it; then the cell ends with what it holds, and so does the
-    // record.
+    // No quote on the rest of the line, which joins the cell with its LF.
+    // The line's text is then used up: the LF and the next line are put
+    // where the cell ends. The next line goes on with the cell, unless this
+    // one lacks even an LF and has no rest (only the end of input leaves
+    // one) or the file failed on it; then the cell ends with what it holds,
+    // and so does the record.
     cutter.AddToCell(piece, end - piece);
     const bool rest = p != end;
-    const bool went_on = *has_lf;
+    const bool had_lf = *has_lf;
     text.Resize(cutter.cell_end());
-    if (went_on) text.Append("\n", 1);
-    if ((rest || went_on) && !failure->present() &&
+    if (had_lf) text.Append("\n", 1);
+    piece = cutter.cell_end();
+    p = text.size();
+    if ((rest || had_lf) && !failure->present() &&
         lines_.Next(&text, has_lf, failure) != LineSource::Status::kEnd) {
-      p = piece = cutter.cell_end();
       continue;
     }
-    cutter.AddToCell(cutter.cell_end(), text.size() - cutter.cell_end());
-    p = text.size();
+    cutter.AddToCell(piece, text.size() - piece);
     break;
   }
   cutter.FinishCell();

@@ -75,7 +75,7 @@ class Reader {
   // text, and moves `*from` past the comma after it; `*has_lf` follows the
   // line in hand. Returns false when the record ends with it. Rare next to
   // unquoted cells, and kept out of their loop.
-  bool ParseQuotedCell(Row* row, size_t* from, bool* has_lf, Error* failure);
+  bool CutQuotedCell(Row* row, size_t* from, bool* has_lf, Error* failure);
 
   LineSource lines_;
   size_t expected_width_ = 0;  // 0 until the first row

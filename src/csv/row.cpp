@@ -1,6 +1,7 @@
 #include "csv/row.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace trellisk::csv {
 
@@ -13,7 +14,8 @@ size_t Row::LongLengthAt(size_t at) const { return FirstLongFrom(at)->length; }
 
 void Row::Truncate(size_t n) {
   if (n >= size_) return;
-  stored_ = static_cast<size_t>(At(n).at_ - bytes_.data());
+  stored_ =
+      static_cast<size_t>(std::next(begin(), static_cast<std::ptrdiff_t>(n)).at_ - bytes_.data());
   longs_.erase(FirstLongFrom(stored_), longs_.end());
   size_ = n;
   EndCells();

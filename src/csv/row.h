@@ -185,12 +185,6 @@ class Row {
     const char* const byte = bytes_.data() + at;
     return const_iterator(this, byte, LengthAt(byte));
   }
-  // Cell i, or end() for i == size().
-  const_iterator At(size_t i) const {
-    const_iterator it = begin();
-    for (; i > 0; --i) ++it;
-    return it;
-  }
   // Ends the store after the last cell, with the zero byte that an
   // iterator stepping past that cell reads as the next length.
   void EndCells() {
