@@ -1,6 +1,7 @@
 #ifndef TRELLISK_CSV_LINE_SOURCE_H_
 #define TRELLISK_CSV_LINE_SOURCE_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -37,9 +38,10 @@ class LineSource {
   };
 
   // A `buffer_size` below kFirstBytesSize (tests make it small) shows that
-  // many bytes at most.
+  // many bytes at most; it is 2 at least, room for a CR held back and a
+  // byte read behind it.
   explicit LineSource(platform::InputFile* file, size_t buffer_size = kBufferSize)
-      : file_(file), buffer_(buffer_size) {}
+      : file_(file), buffer_(std::max<size_t>(buffer_size, 2)) {}
 
   // Reads the next line, appends its bytes to `*line` and counts the
   // attempt, whatever its outcome; `*has_lf` tells whether an LF ended it. A

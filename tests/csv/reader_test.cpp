@@ -136,8 +136,9 @@ class ReaderCaseTest : public ::testing::TestWithParam<size_t> {};
 TEST_P(ReaderCaseTest, ReadsEveryCase) {
   const size_t max_chunk = GetParam();
   for (const ReadCase& c : kReadCases) {
-    // The smallest buffer moves and grows on nearly every line.
-    for (size_t buffer_size : {LineSource::kBufferSize, LineSource::kFirstBytesSize}) {
+    // Smaller buffers hand every line on in pieces; the smallest holds a
+    // CR held back and one byte more.
+    for (size_t buffer_size : {LineSource::kBufferSize, LineSource::kFirstBytesSize, size_t{2}}) {
       SCOPED_TRACE(std::string(c.name) + " (chunk " + std::to_string(max_chunk) + ", buffer " +
                    std::to_string(buffer_size) + ")");
       MemoryInputFile file(c.input, max_chunk);
@@ -392,7 +393,7 @@ const FailureCase kFailureCases[] = {
 
 TEST(ReaderFailureTest, PassesFailuresOnWithTheCellsReadBefore) {
   for (const FailureCase& c : kFailureCases) {
-    for (size_t buffer_size : {LineSource::kBufferSize, LineSource::kFirstBytesSize}) {
+    for (size_t buffer_size : {LineSource::kBufferSize, LineSource::kFirstBytesSize, size_t{2}}) {
       SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(buffer_size));
       FlakyInputFile file(c.input, c.fail_at);
       Reader reader(&file, buffer_size);
