@@ -15,21 +15,37 @@
 namespace trellisk::convert {
 namespace {
 
-// The positions whose name in `names` equals `name`, rightmost first; names
-// are trimmed before the comparison when `trim` is set.
-std::vector<size_t> PositionsOf(const csv::Row& names, std::string_view name, bool trim) {
-  std::vector<size_t> positions;
-  size_t i = 0;
+using Feeds = PivotLayout::Feeds;
+
+// What each cell named by `names` feeds, by its name, which is trimmed
+// first when `trim` is set.
+std::vector<Feeds> FeedsOf(const csv::Row& names, bool trim) {
+  std::vector<Feeds> feeds;
+  feeds.reserve(names.size());
   for (const std::string_view cell : names) {
-    if ((trim ? text::Trim(cell) : cell) == name) positions.push_back(i);
-    ++i;
+    const std::string_view name = trim ? text::Trim(cell) : cell;
+    feeds.push_back(name == "record_id"       ? Feeds::kRecordId
+                    : name == "visit_date"    ? Feeds::kVisitDate
+                    : name == "patient_sex"   ? Feeds::kPatientSex
+                    : name == "question_name" ? Feeds::kQuestion
+                    : name == "option"        ? Feeds::kOption
+                                              : Feeds::kNothing);
   }
-  std::reverse(positions.begin(), positions.end());
+  return feeds;
+}
+
+// The positions that feed `name` by `feeds`, rightmost first.
+std::vector<size_t> PositionsOf(const std::vector<Feeds>& feeds, Feeds name) {
+  std::vector<size_t> positions;
+  for (size_t i = feeds.size(); i-- > 0;) {
+    if (feeds[i] == name) positions.push_back(i);
+  }
   return positions;
 }
 
 // The cell of `row` at the first of `positions` that the row reaches; empty
-// when it reaches none.
+// when it reaches none. One cell is stepped to; CellsOf finds several in a
+// walk.
 std::string_view CellAt(const csv::Row& row, const std::vector<size_t>& positions) {
   for (const size_t p : positions) {
     if (p < row.size()) return *std::next(row.begin(), static_cast<std::ptrdiff_t>(p));
@@ -37,24 +53,22 @@ std::string_view CellAt(const csv::Row& row, const std::vector<size_t>& position
   return {};
 }
 
-// The cells of one record that the second pass uses, found in one walk
-// over it: for each name, the rightmost cell of that exact name the record
-// reaches, or the empty text; and whether a cell beyond the named ones is
-// non-blank.
+// The cells of a record that the second pass uses, found in one walk over
+// it: for each name, the cell of the rightmost position of that name (by
+// `feeds`) the record reaches, or the empty text; and whether a cell beyond
+// the named ones is non-blank.
 struct RecordCells {
   // By what they feed; the cells that feed nothing pass through kNothing's.
-  std::string_view fed[static_cast<size_t>(PivotLayout::Feeds::kOption) + 1];
+  std::string_view fed[static_cast<size_t>(Feeds::kOption) + 1];
   bool text_beyond_names = false;
 
-  std::string_view operator[](PivotLayout::Feeds name) const {
-    return fed[static_cast<size_t>(name)];
-  }
+  std::string_view operator[](Feeds name) const { return fed[static_cast<size_t>(name)]; }
 };
 
-RecordCells CellsOf(const csv::Row& row, const PivotLayout& layout) {
+RecordCells CellsOf(const csv::Row& row, const std::vector<Feeds>& feeds) {
   RecordCells cells;
-  const PivotLayout::Feeds* feed = layout.feeds.data();
-  const PivotLayout::Feeds* const feeds_end = feed + layout.feeds.size();
+  const Feeds* feed = feeds.data();
+  const Feeds* const feeds_end = feed + feeds.size();
   for (const std::string_view cell : row) {
     if (feed != feeds_end) {
       cells.fed[static_cast<size_t>(*feed++)] = cell;
@@ -73,8 +87,7 @@ size_t ReadEncounters(platform::Env& env, csv::Reader& reader, const PivotLayout
   size_t rows_wider_than_header = 0;
   csv::Row row;
   while (ReadNonBlankRow(env, reader, &row)) {
-    using Feeds = PivotLayout::Feeds;
-    const RecordCells cells = CellsOf(row, layout);
+    const RecordCells cells = CellsOf(row, layout.feeds);
     if (cells.text_beyond_names) ++rows_wider_than_header;
     const size_t encounter = encounters->FindOrAdd(
         cells[Feeds::kRecordId], cells[Feeds::kVisitDate], cells[Feeds::kPatientSex]);
@@ -122,7 +135,7 @@ std::vector<std::string> CreateHeadersForQuestionnaire(platform::Env& env,
                                                        const csv::Row& transformedHeaderRow,
                                                        csv::Reader& reader) {
   const std::vector<size_t> question_cells =
-      PositionsOf(transformedHeaderRow, "question_name", /*trim=*/true);
+      PositionsOf(FeedsOf(transformedHeaderRow, /*trim=*/true), Feeds::kQuestion);
   std::vector<std::string> questions;
   std::unordered_set<std::string, TextHash, std::equal_to<>> seen;
   csv::Row row;
@@ -138,7 +151,6 @@ std::vector<std::string> CreateHeadersForQuestionnaire(platform::Env& env,
 
 PivotLayout LayOutPivot(const csv::Row& headerRow, const csv::Row& names,
                         const std::vector<std::string>& questions) {
-  using Feeds = PivotLayout::Feeds;
   PivotLayout layout;
   layout.header_width = headerRow.size();
   // The questions come after the header's names, and so stand for their
@@ -146,27 +158,12 @@ PivotLayout LayOutPivot(const csv::Row& headerRow, const csv::Row& names,
   for (size_t k = 0; k < questions.size(); ++k) {
     layout.headerIndex[questions[k]] = layout.header_width + k;
   }
-  layout.feeds.reserve(names.size());
-  for (const std::string_view name : names) {
-    const size_t i = layout.feeds.size();
-    // A fixed cell fills the rightmost header column of its name.
-    const bool column = i < layout.header_width;
-    Feeds feeds = Feeds::kNothing;
-    if (name == "record_id") {
-      feeds = Feeds::kRecordId;
-      if (column) layout.record_id_column = i;
-    } else if (name == "visit_date") {
-      feeds = Feeds::kVisitDate;
-      if (column) layout.visit_date_column = i;
-    } else if (name == "patient_sex") {
-      feeds = Feeds::kPatientSex;
-      if (column) layout.patient_sex_column = i;
-    } else if (name == "question_name") {
-      feeds = Feeds::kQuestion;
-    } else if (name == "option") {
-      feeds = Feeds::kOption;
-    }
-    layout.feeds.push_back(feeds);
+  layout.feeds = FeedsOf(names, /*trim=*/false);
+  // A fixed cell fills the rightmost header column of its name.
+  for (size_t i = 0; i < std::min(layout.header_width, layout.feeds.size()); ++i) {
+    if (layout.feeds[i] == Feeds::kRecordId) layout.record_id_column = i;
+    if (layout.feeds[i] == Feeds::kVisitDate) layout.visit_date_column = i;
+    if (layout.feeds[i] == Feeds::kPatientSex) layout.patient_sex_column = i;
   }
   return layout;
 }
