@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,15 @@ TEST(WriterTest, WritesEveryCase) {
     EXPECT_FALSE(row_writer.Write(row).present());
     EXPECT_FALSE(row_writer.Flush().present());
     EXPECT_EQ(from_row.data(), c.want);
+
+    // In parts: a cell at a time, with an empty part before the first.
+    MemoryOutputFile from_parts;
+    Writer parts_writer(&from_parts);
+    parts_writer.WriteCells({});
+    for (const std::string_view& cell : c.cells) parts_writer.WriteCells(std::span(&cell, 1));
+    EXPECT_FALSE(parts_writer.EndRecord().present());
+    EXPECT_FALSE(parts_writer.Flush().present());
+    EXPECT_EQ(from_parts.data(), c.want);
   }
 }
 
@@ -103,7 +113,9 @@ TEST(WriterTest, RowsAcrossTheBufferEndWriteTheSame) {
       for (std::string_view cell : c.cells) row.push_back(cell);
       ASSERT_FALSE(writer.Write(c.cells).present());
       ASSERT_FALSE(writer.Write(row).present());
-      want.append(c.want).append(c.want);
+      for (const std::string_view& cell : c.cells) writer.WriteCells(std::span(&cell, 1));
+      ASSERT_FALSE(writer.EndRecord().present());
+      want.append(c.want).append(c.want).append(c.want);
     }
   }
   ASSERT_FALSE(writer.Flush().present());
@@ -233,6 +245,9 @@ TEST(WriterTest, WriteFailureIsStickyAndWritesNothingMore) {
   const Error written = writer.Write(Row{"x"});
   ASSERT_TRUE(written.present());
   EXPECT_EQ(written.text(), "write memory: no space left on device");
+  const std::string_view parts[] = {"y", "z"};
+  writer.WriteCells(parts);
+  EXPECT_EQ(writer.EndRecord().text(), "write memory: no space left on device");
   const Error flushed_again = writer.Flush();
   ASSERT_TRUE(flushed_again.present());
   EXPECT_EQ(flushed_again.text(), "write memory: no space left on device");
