@@ -20,7 +20,7 @@ namespace {
 TEST(OutputRecord, WritesARecordOfAnyWidthAsWriteRowDoes) {
   for (const size_t width : {0, 1, 63, 64, 65, 128, 200}) {
     std::vector<std::string> cells;
-    for (size_t i = 0; i < width; ++i) cells.push_back(i % 3 == 0 ? "" : "c" + std::to_string(i));
+    for (size_t i = 0; i < width; ++i) cells.push_back(i % 3 == 0 ? "" : std::to_string(i) + "c");
     csv::Row row;
     for (const std::string& cell : cells) row.push_back(cell);
 
