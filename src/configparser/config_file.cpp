@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "configparser/column_names.h"
 #include "configparser/json_reader.h"
 #include "configparser/json_syntax.h"
 #include "configparser/key_match.h"
@@ -64,10 +65,6 @@ ConfigNotice UnknownSetting(const std::string& key) {
   if (nearest == nullptr) return {ConfigNotice::Kind::kUnknownSetting, key, "", ""};
   return {ConfigNotice::Kind::kNearSetting, key, "", std::string(nearest->key)};
 }
-
-// The column names that the conversion acts on, compared exactly.
-constexpr std::string_view kColumnNames[] = {"record_id",     "visit_date", "patient_sex",
-                                             "question_name", "option",     "transaction_codes"};
 
 // Where a mismatched value stood.
 enum class Target { kDocument, kText, kInteger, kMap, kMapEntry };

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "configparser/column_names.h"
 #include "convert/no_position.h"
 #include "convert/row_io.h"
 #include "csv/byte_buffer.h"
@@ -29,7 +30,7 @@ void FoldTransactionCodes(platform::Env& env, HeaderDetection detection, csv::Re
     const std::string_view name = text::Trim(names_cell);
     if (name.empty()) {
       classes.push_back(ColumnClass::kSpillOver);
-    } else if (name == "transaction_codes") {
+    } else if (name == configparser::kTransactionCodes) {
       last_code_column = classes.size();
       classes.push_back(ColumnClass::kCode);
     } else {

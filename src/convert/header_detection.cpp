@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "configparser/column_names.h"
 #include "convert/row_io.h"
 #include "text/lower_case.h"
 #include "text/trim.h"
@@ -46,9 +47,9 @@ HeaderDetection DetectHeader(platform::Env& env, csv::Reader& reader,
                                         ? std::string_view(it->second)
                                         : std::string_view(clean_element);
       d.transformedHeaderRow.push_back(name);
-      if (name == "record_id") d.patientIdExists = true;
-      if (name == "question_name") d.questionnaireFile = true;
-      if (name == "transaction_codes") d.transactionCodeFile = true;
+      if (name == configparser::kRecordId) d.patientIdExists = true;
+      if (name == configparser::kQuestionName) d.questionnaireFile = true;
+      if (name == configparser::kTransactionCodes) d.transactionCodeFile = true;
     }
     if (d.patientIdExists || d.rowWithHeader >= kMaxHeaderSearchRows) {
       d.headerRow.Truncate(header_width);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "configparser/column_names.h"
 #include "convert/encounter_store.h"
 #include "convert/row_io.h"
 #include "convert/text_hash.h"
@@ -24,12 +25,12 @@ std::vector<Feeds> FeedsOf(const csv::Row& names, bool trim) {
   feeds.reserve(names.size());
   for (const std::string_view cell : names) {
     const std::string_view name = trim ? text::Trim(cell) : cell;
-    feeds.push_back(name == "record_id"       ? Feeds::kRecordId
-                    : name == "visit_date"    ? Feeds::kVisitDate
-                    : name == "patient_sex"   ? Feeds::kPatientSex
-                    : name == "question_name" ? Feeds::kQuestion
-                    : name == "option"        ? Feeds::kOption
-                                              : Feeds::kNothing);
+    feeds.push_back(name == configparser::kRecordId       ? Feeds::kRecordId
+                    : name == configparser::kVisitDate    ? Feeds::kVisitDate
+                    : name == configparser::kPatientSex   ? Feeds::kPatientSex
+                    : name == configparser::kQuestionName ? Feeds::kQuestion
+                    : name == configparser::kOption       ? Feeds::kOption
+                                                          : Feeds::kNothing);
   }
   return feeds;
 }
