@@ -17,6 +17,14 @@ std::string SaveAsCsv(std::string_view what) {
   return advice;
 }
 
+// has N rows with more cells than its header; ...
+std::string RowsWiderThanHeader(size_t n) {
+  std::string what = "has " + std::to_string(n);
+  what.append(n == 1 ? " row" : " rows")
+      .append(" with more cells than its header; the cells past the header are not in its output.");
+  return what;
+}
+
 }  // namespace
 
 std::string SuccessLine(std::string_view name) {
@@ -30,11 +38,16 @@ std::string ArchiveNotice(std::string_view name) {
                      "could not be moved to the archive directory because it is currently open.");
 }
 
-std::string FindingNotice(std::string_view name, convert::Finding finding) {
+std::string ChangedNotice(std::string_view name) {
+  return EntryNotice(name,
+                     "changed while it was being converted; it stays in outgoing_questionnaire "
+                     "and the next run converts it.");
+}
+
+std::string FindingNotice(std::string_view name, convert::Finding finding,
+                          const convert::ConvertReport& report) {
   using convert::Finding;
   switch (finding) {
-    case Finding::kNone:
-      return "";
     case Finding::kFolder:
       return EntryNotice(name, "is a folder, not an export; the files in it were not converted.");
     case Finding::kWorkbook:
@@ -58,23 +71,16 @@ std::string FindingNotice(std::string_view name, convert::Finding finding) {
     case Finding::kAnswersLost:
       return EntryNotice(
           name, "has no record_id column in its first 10 rows; its answers are not in its output.");
-    case Finding::kChangedWhileRead:
-      return EntryNotice(name,
-                         "changed while it was being converted; it stays in outgoing_questionnaire "
-                         "and the next run converts it.");
+    case Finding::kRowsWiderThanHeader:
+      return EntryNotice(name, RowsWiderThanHeader(report.rows_wider_than_header));
   }
   return "";
 }
 
 std::string ConversionNotices(std::string_view name, const convert::ConvertReport& report) {
-  std::string lines = FindingNotice(name, report.finding);
-  if (const size_t n = report.rows_wider_than_header; n > 0) {
-    std::string what = "has " + std::to_string(n);
-    what.append(n == 1 ? " row" : " rows")
-        .append(
-            " with more cells than its header; the cells past the header are not in its "
-            "output.");
-    lines += EntryNotice(name, what);
+  std::string lines;
+  for (const convert::Finding finding : report.findings) {
+    lines += FindingNotice(name, finding, report);
   }
   return lines;
 }

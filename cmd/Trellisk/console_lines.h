@@ -19,12 +19,19 @@ std::string SuccessLine(std::string_view name);
 // currently open.
 std::string ArchiveNotice(std::string_view name);
 
-// The NOTICE line that tells `finding`; empty for Finding::kNone.
-std::string FindingNotice(std::string_view name, convert::Finding finding);
+// NOTICE: "NAME" changed while it was being converted; it stays in
+// outgoing_questionnaire and the next run converts it.
+// The run's own finding, not the conversion's: the export grew or was
+// rewritten while it was read, so its output is thrown away.
+std::string ChangedNotice(std::string_view name);
 
-// The NOTICE lines that tell what an entry's conversion could not do, or
-// lost, in the order they are printed: its finding, then the cells a pivot
-// had no column for. Empty when there is nothing to tell.
+// The NOTICE line that tells `finding`, one of `report`'s, with the figure
+// of `report` it names.
+std::string FindingNotice(std::string_view name, convert::Finding finding,
+                          const convert::ConvertReport& report);
+
+// The NOTICE lines of every finding of `report`, in its order. Empty when
+// there is nothing to tell.
 std::string ConversionNotices(std::string_view name, const convert::ConvertReport& report);
 
 // The NOTICE line for a mistake found in config.json, for example

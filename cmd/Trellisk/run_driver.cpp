@@ -121,7 +121,7 @@ void ConvertEntry(platform::Env& env, const std::string& file, size_t index, siz
   if (CloseExportChanged(env, *csvFile, opened)) {
     DiscardOutput(env, *outgoingFile, output);
     env.WriteStdout(SuccessLine(file));
-    env.WriteStdout(FindingNotice(file, convert::Finding::kChangedWhileRead));
+    env.WriteStdout(ChangedNotice(file));
     env.WriteStdout("\n");
     return;
   }

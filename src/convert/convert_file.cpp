@@ -13,6 +13,31 @@
 #include "text/utf8.h"
 
 namespace trellisk::convert {
+namespace {
+
+// Converts the rows after the header by `mode`, which takes the record so
+// that it can let go of the header's rows once it is done with them. The
+// listener hears first how many times the mode reads the input through.
+// Returns the rows wider than the header (the pivot's count).
+size_t RunMode(platform::Env& env, Mode mode, HeaderDetection detection, csv::Reader& reader,
+               csv::Writer& writer, ReadingsListener* listener) {
+  switch (mode) {
+    case Mode::kPivot:
+      if (listener != nullptr) listener->Readings(2);
+      return PivotQuestionnaire(env, std::move(detection), reader, writer);
+    case Mode::kFold:
+      if (listener != nullptr) listener->Readings(1);
+      FoldTransactionCodes(env, std::move(detection), reader, writer);
+      return 0;
+    case Mode::kCopy:
+      if (listener != nullptr) listener->Readings(1);
+      CopyRows(env, std::move(detection), reader, writer);
+      return 0;
+  }
+  return 0;
+}
+
+}  // namespace
 
 ConvertReport ConvertFile(platform::Env& env, platform::InputFile& csvFile,
                           platform::OutputFile& outgoingFile,
@@ -20,7 +45,6 @@ ConvertReport ConvertFile(platform::Env& env, platform::InputFile& csvFile,
                           ReadingsListener* listener) {
   csv::Reader reader(&csvFile);
   csv::Writer writer(&outgoingFile);
-  ConvertReport report;
   EntryFacts facts;
   facts.directory = csvFile.IsDirectory();
   // The output of an input that begins with the UTF-8 signature begins with
@@ -34,20 +58,10 @@ ConvertReport ConvertFile(platform::Env& env, platform::InputFile& csvFile,
   HeaderDetection detection = DetectHeader(env, reader, questionnaireColumnMaps, &facts.searched);
   facts.record_id_found = detection.patientIdExists;
   facts.search_reads = detection.rowWithHeader;
-  if (listener != nullptr) listener->Readings(detection.questionnaireFile ? 2 : 1);
-  // A file marked both ways is pivoted. The mode takes the record, so that
-  // it can let go of the header's rows once it is done with them.
-  if (detection.questionnaireFile) {
-    facts.mode = Mode::kPivot;
-    report.rows_wider_than_header = PivotQuestionnaire(env, std::move(detection), reader, writer);
-  } else if (detection.transactionCodeFile) {
-    facts.mode = Mode::kFold;
-    FoldTransactionCodes(env, std::move(detection), reader, writer);
-  } else {
-    CopyRows(env, std::move(detection), reader, writer);
-  }
-  report.finding = FindingOf(facts);
-  return report;
+  facts.mode = ModeOf(detection);
+  facts.rows_wider_than_header =
+      RunMode(env, facts.mode, std::move(detection), reader, writer, listener);
+  return ConvertReport{FindingsOf(facts), facts.rows_wider_than_header};
 }
 
 }  // namespace trellisk::convert

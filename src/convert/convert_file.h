@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "configparser/text_map.h"
 #include "convert/finding.h"
@@ -12,9 +13,8 @@ namespace trellisk::convert {
 
 // What the user is told about a converted file beyond its success line.
 struct ConvertReport {
-  Finding finding = Finding::kNone;
-  // Pivot only: the data rows that had a non-blank cell beyond the header
-  // record's width, a cell the output has no place for.
+  std::vector<Finding> findings;  // in the order of Finding (FindingsOf)
+  // The figure kRowsWiderThanHeader tells.
   size_t rows_wider_than_header = 0;
 };
 

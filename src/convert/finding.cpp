@@ -1,6 +1,7 @@
 #include "convert/finding.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace trellisk::convert {
 namespace {
@@ -18,6 +19,29 @@ bool ZipHoldsAWorkbook(std::string_view start) {
                             << 8;
   const std::string_view name = start.substr(kName, length);
   return name.size() == length && (name == "[Content_Types].xml" || name == "mimetype");
+}
+
+// What the entry is, if it is anything to tell: the first finding of
+// FindingsOf, of which an entry has at most one.
+std::optional<Finding> KindOf(const EntryFacts& facts) {
+  if (facts.directory) return Finding::kFolder;
+  const std::string_view start = facts.start;
+  if (start.starts_with("PK\x03\x04")) {
+    return ZipHoldsAWorkbook(start) ? Finding::kWorkbook : Finding::kZipArchive;
+  }
+  if (start.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return Finding::kOldBinaryWorkbook;
+  if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) return Finding::kUtf16;
+  // The search's last read returned the header (or met the end of input);
+  // the reads before it returned rows that no mode writes. None of them
+  // counts when the column map is absent, as nothing was read.
+  if (facts.record_id_found || facts.search_reads <= 1) return std::nullopt;
+  // More ';' or tabs in the row than it has commas between cells: the file
+  // separates its cells with that byte, and its commas are data.
+  const SearchedRows& s = facts.searched;
+  if (s.cells > 0 && std::max(s.semicolons, s.tabs) > s.cells - 1) {
+    return s.semicolons >= s.tabs ? Finding::kSemicolons : Finding::kTabs;
+  }
+  return facts.mode == Mode::kPivot ? Finding::kAnswersLost : Finding::kRowsBeforeHeaderLost;
 }
 
 }  // namespace
@@ -39,25 +63,11 @@ void SearchedRows::Add(const csv::Row& row) {
   }
 }
 
-Finding FindingOf(const EntryFacts& facts) {
-  if (facts.directory) return Finding::kFolder;
-  const std::string_view start = facts.start;
-  if (start.starts_with("PK\x03\x04")) {
-    return ZipHoldsAWorkbook(start) ? Finding::kWorkbook : Finding::kZipArchive;
-  }
-  if (start.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return Finding::kOldBinaryWorkbook;
-  if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) return Finding::kUtf16;
-  // The search's last read returned the header (or met the end of input);
-  // the reads before it returned rows that no mode writes. None of them
-  // counts when the column map is absent, as nothing was read.
-  if (facts.record_id_found || facts.search_reads <= 1) return Finding::kNone;
-  // More ';' or tabs in the row than it has commas between cells: the file
-  // separates its cells with that byte, and its commas are data.
-  const SearchedRows& s = facts.searched;
-  if (s.cells > 0 && std::max(s.semicolons, s.tabs) > s.cells - 1) {
-    return s.semicolons >= s.tabs ? Finding::kSemicolons : Finding::kTabs;
-  }
-  return facts.mode == Mode::kPivot ? Finding::kAnswersLost : Finding::kRowsBeforeHeaderLost;
+std::vector<Finding> FindingsOf(const EntryFacts& facts) {
+  std::vector<Finding> findings;
+  if (const std::optional<Finding> kind = KindOf(facts)) findings.push_back(*kind);
+  if (facts.rows_wider_than_header > 0) findings.push_back(Finding::kRowsWiderThanHeader);
+  return findings;
 }
 
 }  // namespace trellisk::convert

@@ -3,17 +3,20 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
+#include "convert/mode.h"
 #include "csv/row.h"
 
 namespace trellisk::convert {
 
-// What the user is told about an entry beyond its success line when it is
-// no CSV export the conversion can use, or lost rows for want of a
-// record_id column: at most one per entry, the first that holds in this
-// order. Each has one NOTICE line (console_lines).
+// What the conversion found that the user is told beyond the success line,
+// one NOTICE line each (console_lines). An entry's findings are listed in
+// the order of this enum, which is the order their NOTICEs print in.
 enum class Finding {
-  kNone,
+  // What the entry is, when it is no CSV export the conversion can use or
+  // it lost rows for want of a record_id column: at most one of these, the
+  // first that holds.
   kFolder,  // a folder, converted as an empty table
   // The first bytes of a file that is no text:
   kWorkbook,           // a zip container whose first entry is a workbook's
@@ -30,14 +33,10 @@ enum class Finding {
   kRowsBeforeHeaderLost,
   // ... and in a questionnaire its answers are not told apart by patient.
   kAnswersLost,
-  // Not the conversion's: the driver finds the export grown or rewritten
-  // while it was read (another program still writing it), and keeps it for
-  // the next run in place of the output. It stands alone.
-  kChangedWhileRead,
+  // Pivot only: data rows with a non-blank cell beyond the header record's
+  // width, a cell the output has no place for (EntryFacts counts them).
+  kRowsWiderThanHeader,
 };
-
-// The conversion that ran.
-enum class Mode { kCopy, kFold, kPivot };
 
 // The first row the header search read that holds a ';', a tab or more
 // than one cell. A file separated by ';' or tabs reads as rows of one cell
@@ -64,13 +63,16 @@ struct EntryFacts {
   bool record_id_found = false;
   int search_reads = 0;
   SearchedRows searched;
+  // Pivot only: the data rows with a non-blank cell beyond the header.
+  size_t rows_wider_than_header = 0;
 };
 
-// The entry's finding: a folder; else what its first bytes show; else, for
-// a file whose header search read rows and found no record_id column, the
-// separator that `searched` shows or the rows (in a questionnaire, the
-// answers) it lost; else none.
-Finding FindingOf(const EntryFacts& facts);
+// The entry's findings, in Finding's order. What it is: a folder; else what
+// its first bytes show; else, for a file whose header search read rows and
+// found no record_id column, the separator that `searched` shows or the
+// rows (in a questionnaire, the answers) it lost. Then the rows wider than
+// the header.
+std::vector<Finding> FindingsOf(const EntryFacts& facts);
 
 }  // namespace trellisk::convert
 

@@ -10,6 +10,12 @@
 
 namespace trellisk::convert {
 
+Mode ModeOf(const HeaderDetection& detection) {
+  if (detection.questionnaireFile) return Mode::kPivot;
+  if (detection.transactionCodeFile) return Mode::kFold;
+  return Mode::kCopy;
+}
+
 HeaderDetection DetectHeader(platform::Env& env, csv::Reader& reader,
                              const std::optional<configparser::TextMap>& questionnaireColumnMaps,
                              SearchedRows* searched) {

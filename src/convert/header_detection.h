@@ -6,6 +6,7 @@
 
 #include "configparser/text_map.h"
 #include "convert/finding.h"
+#include "convert/mode.h"
 #include "csv/reader.h"
 #include "csv/row.h"
 #include "platform/env.h"
@@ -50,6 +51,11 @@ struct HeaderDetection {
 // The most rows the search examines; the last of them is taken as the header
 // row whatever it holds.
 inline constexpr int kMaxHeaderSearchRows = 11;
+
+// The mode a file's header calls for: the pivot for a questionnaire (also
+// one marked as a transaction list), else the fold for a transaction list,
+// else the copy.
+Mode ModeOf(const HeaderDetection& detection);
 
 // Finds the header row among the first rows of `reader`: the first row with
 // a cell named "record_id", or else the 11th row. With `questionnaireColumnMaps`

@@ -16,7 +16,9 @@ namespace {
 
 using testing::FakeWorkspace;
 using testing::kPrompt;
+using testing::NoticeLine;
 using testing::SuccessLine;
+namespace notice = testing::notice;
 
 constexpr char kClinicMap[] =
     R"({"questionnaireColumnMaps": {"patient id": "record_id", "question": "question_name",
@@ -27,51 +29,32 @@ int RunProgram(testing::FakeEnv& env) {
   return testing::ExitOf([&] { Run(env); }).value_or(0);
 }
 
-std::string Notice(const std::string& name, const std::string& what) {
-  return "NOTICE: \"" + name + "\" " + what + "\n";
-}
-
-const std::string kSaveAsCsv = "save it as CSV UTF-8 (comma-separated) and convert that file.";
-
-// Each finding's NOTICE line, whole.
+// Each finding's NOTICE line, whole, and the run's own one.
 TEST(RunNotices, EachFindingHasItsLine) {
   using convert::Finding;
   struct Case {
     Finding finding;
-    std::string line;
+    std::string what;
   };
   const Case cases[] = {
-      {Finding::kNone, ""},
-      {Finding::kFolder, Notice("a.csv",
-                                "is a folder, not an export; the files in it were not "
-                                "converted.")},
-      {Finding::kWorkbook, Notice("a.csv", "is a workbook, not a CSV file; " + kSaveAsCsv)},
-      {Finding::kOldBinaryWorkbook,
-       Notice("a.csv",
-              "is a workbook in the old binary format (.xls), not a CSV file; " + kSaveAsCsv)},
-      {Finding::kZipArchive,
-       Notice("a.csv",
-              "is a zip archive, not a CSV file; unzip it and put the CSV files it holds into "
-              "outgoing_questionnaire.")},
-      {Finding::kUtf16, Notice("a.csv", "is UTF-16 text; " + kSaveAsCsv)},
-      {Finding::kSemicolons,
-       Notice("a.csv", "separates its cells with \";\", not commas; " + kSaveAsCsv)},
-      {Finding::kTabs,
-       Notice("a.csv", "separates its cells with a tab, not commas; " + kSaveAsCsv)},
-      {Finding::kRowsBeforeHeaderLost,
-       Notice("a.csv",
-              "has no record_id column in its first 10 rows; those rows are not in its output.")},
-      {Finding::kAnswersLost,
-       Notice("a.csv",
-              "has no record_id column in its first 10 rows; its answers are not in its output.")},
-      {Finding::kChangedWhileRead,
-       Notice("a.csv",
-              "changed while it was being converted; it stays in outgoing_questionnaire and the "
-              "next run converts it.")},
+      {Finding::kFolder, notice::kFolder},
+      {Finding::kWorkbook, notice::kWorkbook},
+      {Finding::kOldBinaryWorkbook, notice::kOldBinaryWorkbook},
+      {Finding::kZipArchive, notice::kZipArchive},
+      {Finding::kUtf16, notice::kUtf16},
+      {Finding::kSemicolons, notice::kSemicolons},
+      {Finding::kTabs, notice::kTabs},
+      {Finding::kRowsBeforeHeaderLost, notice::kRowsBeforeHeaderLost},
+      {Finding::kAnswersLost, notice::kAnswersLost},
+      {Finding::kRowsWiderThanHeader, notice::RowsWiderThanHeader(3)},
   };
+  const convert::ConvertReport report{{}, 3};
   for (const Case& c : cases) {
-    EXPECT_EQ(FindingNotice("a.csv", c.finding), c.line) << static_cast<int>(c.finding);
+    EXPECT_EQ(FindingNotice("a.csv", c.finding, report), NoticeLine("a.csv", c.what))
+        << static_cast<int>(c.finding);
   }
+  EXPECT_EQ(ArchiveNotice("a.csv"), NoticeLine("a.csv", notice::kArchive));
+  EXPECT_EQ(ChangedNotice("a.csv"), NoticeLine("a.csv", notice::kChanged));
 }
 
 TEST(RunNotices, TellWhatEachEntryLostOrIs) {
@@ -89,38 +72,26 @@ TEST(RunNotices, TellWhatEachEntryLostOrIs) {
   const Case cases[] = {
       {"a clean conversion", kClinicMap, "Patient ID,x\n1,2\n", ""},
       {"no record_id column: the rows searched are lost", kClinicMap, ten_rows + "h\n1\n",
-       Notice("in.csv",
-              "has no record_id column in its first 10 rows; those rows are not in its output.")},
+       NoticeLine("in.csv", notice::kRowsBeforeHeaderLost)},
       {"a questionnaire without one loses its answers", kClinicMap,
-       "Patient,Question,Answer\nP1,Q1,yes\n",
-       Notice("in.csv",
-              "has no record_id column in its first 10 rows; its answers are not in its output.")},
-      {"a workbook, column map absent", "{}", workbook,
-       Notice("in.csv", "is a workbook, not a CSV file; " + kSaveAsCsv)},
+       "Patient,Question,Answer\nP1,Q1,yes\n", NoticeLine("in.csv", notice::kAnswersLost)},
+      {"a workbook, column map absent", "{}", workbook, NoticeLine("in.csv", notice::kWorkbook)},
       {"a workbook instead of the record_id notice", kClinicMap, workbook + "\x8d\x8e;x\n",
-       Notice("in.csv", "is a workbook, not a CSV file; " + kSaveAsCsv)},
+       NoticeLine("in.csv", notice::kWorkbook)},
       {"UTF-16 text", kClinicMap, std::string("\xFF\xFEP\0a\0t\0i\0", 10),
-       Notice("in.csv", "is UTF-16 text; " + kSaveAsCsv)},
+       NoticeLine("in.csv", notice::kUtf16)},
       {"semicolons", kClinicMap, "Patient ID;Sex\nP1;F\n",
-       Notice("in.csv", "separates its cells with \";\", not commas; " + kSaveAsCsv)},
-      {"tabs", kClinicMap, "Patient ID\tSex\nP1\tF\n",
-       Notice("in.csv", "separates its cells with a tab, not commas; " + kSaveAsCsv)},
+       NoticeLine("in.csv", notice::kSemicolons)},
+      {"tabs", kClinicMap, "Patient ID\tSex\nP1\tF\n", NoticeLine("in.csv", notice::kTabs)},
       {"one pivot row with cells past the header", kClinicMap,
        "Patient ID,visit_date,Question,Answer\nP1,D1,Comments,good, fast\nP1,D1,Q2,x,\n",
-       Notice("in.csv",
-              "has 1 row with more cells than its header; the cells past the header are not in its "
-              "output.")},
+       NoticeLine("in.csv", notice::RowsWiderThanHeader(1))},
       {"several", kClinicMap, "Patient ID,Question,Answer\nP1,Q1,a,b\nP2,Q1,a,b,c\n",
-       Notice("in.csv",
-              "has 2 rows with more cells than its header; the cells past the header are not in "
-              "its output.")},
+       NoticeLine("in.csv", notice::RowsWiderThanHeader(2))},
       {"no record_id, then cells past the 11th row taken as header", kClinicMap,
        ten_rows + "Visit,Question,Answer\nD1,Q1,a,b\n",
-       Notice("in.csv",
-              "has no record_id column in its first 10 rows; its answers are not in its output.") +
-           Notice("in.csv",
-                  "has 1 row with more cells than its header; the cells past the header are not "
-                  "in its output.")},
+       NoticeLine("in.csv", notice::kAnswersLost) +
+           NoticeLine("in.csv", notice::RowsWiderThanHeader(1))},
   };
   for (const Case& c : cases) {
     testing::FakeEnv env = FakeWorkspace(c.config);
@@ -132,8 +103,7 @@ TEST(RunNotices, TellWhatEachEntryLostOrIs) {
 }
 
 TEST(RunNotices, FolderIsArchivedWithItsNoticeAfterTheArchiveNotice) {
-  const std::string folder =
-      Notice("sub", "is a folder, not an export; the files in it were not converted.");
+  const std::string folder = NoticeLine("sub", notice::kFolder);
   testing::FakeEnv env = FakeWorkspace("{}");
   env.AddFolder("outgoing_questionnaire", "sub");
   EXPECT_EQ(RunProgram(env), 0);
@@ -144,12 +114,8 @@ TEST(RunNotices, FolderIsArchivedWithItsNoticeAfterTheArchiveNotice) {
   no_archive.dirs.erase("archive");
   no_archive.AddFolder("outgoing_questionnaire", "sub");
   EXPECT_EQ(RunProgram(no_archive), 0);
-  EXPECT_EQ(
-      no_archive.out,
-      SuccessLine("sub") +
-          Notice("sub",
-                 "could not be moved to the archive directory because it is currently open.") +
-          folder + "\n" + kPrompt);
+  EXPECT_EQ(no_archive.out,
+            SuccessLine("sub") + NoticeLine("sub", notice::kArchive) + folder + "\n" + kPrompt);
 }
 
 TEST(RunNotices, ConfigMistakesAreNamedBeforeTheFirstEntryInDocumentOrder) {

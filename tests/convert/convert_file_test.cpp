@@ -195,13 +195,38 @@ struct ReportCase {
   ConvertReport want;
 };
 
+// A finding's name; a switch, so that a new finding cannot go unnamed.
+const char* NameOf(Finding finding) {
+  switch (finding) {
+    case Finding::kFolder:
+      return "folder";
+    case Finding::kWorkbook:
+      return "workbook";
+    case Finding::kOldBinaryWorkbook:
+      return "old binary workbook";
+    case Finding::kZipArchive:
+      return "zip archive";
+    case Finding::kUtf16:
+      return "utf-16";
+    case Finding::kSemicolons:
+      return "semicolons";
+    case Finding::kTabs:
+      return "tabs";
+    case Finding::kRowsBeforeHeaderLost:
+      return "rows before header";
+    case Finding::kAnswersLost:
+      return "answers";
+    case Finding::kRowsWiderThanHeader:
+      return "wider";
+  }
+  return "?";
+}
+
 // Every fact of a report, so that a failing comparison shows them all.
 std::string Describe(const ConvertReport& r) {
-  static const char* const kFindings[] = {
-      "none",   "folder",     "workbook", "old binary workbook", "zip archive",
-      "utf-16", "semicolons", "tabs",     "rows before header",  "answers",
-      "changed"};
-  std::string text = kFindings[static_cast<int>(r.finding)];
+  std::string text = "[";
+  for (const Finding finding : r.findings) text.append(" ").append(NameOf(finding));
+  text += " ]";
   if (r.rows_wider_than_header != 0) text += " wider:" + std::to_string(r.rows_wider_than_header);
   return text;
 }
@@ -228,19 +253,19 @@ TEST(ConvertFile, ReportsRowsLeftOutForWantOfARecordId) {
       {"none in 10 rows: the 11th is the header",
        ten_rows + "h\n1\n",
        kEmptyMap,
-       {Finding::kRowsBeforeHeaderLost}},
+       {{Finding::kRowsBeforeHeaderLost}}},
       {"none in a short file: every row is gone",
        "a,b\nc,d\n",
        kEmptyMap,
-       {Finding::kRowsBeforeHeaderLost}},
+       {{Finding::kRowsBeforeHeaderLost}}},
       {"a transaction list without one",
        "id,transaction_codes\n1,A\n",
        kEmptyMap,
-       {Finding::kRowsBeforeHeaderLost}},
+       {{Finding::kRowsBeforeHeaderLost}}},
       {"a questionnaire without one",
        "Patient ID,question_name,option\nP1,Q1,a\n",
        kEmptyMap,
-       {Finding::kAnswersLost}},
+       {{Finding::kAnswersLost}}},
       {"empty file: nothing to leave out", "", kEmptyMap, {}},
       {"column map absent: every row is copied", ten_rows + "h\n", std::nullopt, {}},
   };
@@ -266,88 +291,91 @@ TEST(ConvertFile, TellsWhatAFileIsWhenItIsNoCommaSeparatedText) {
   const std::string old_workbook = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0", 11);
   const std::string utf16 = std::string("\xFF\xFEr\0e\0c\0,\0x\0\r\0\n\0", 16);
   const ReportCase cases[] = {
-      {"a workbook, column map present", workbook, kEmptyMap, {Finding::kWorkbook}},
-      {"a workbook, column map absent", workbook, std::nullopt, {Finding::kWorkbook}},
+      {"a workbook, column map present", workbook, kEmptyMap, {{Finding::kWorkbook}}},
+      {"a workbook, column map absent", workbook, std::nullopt, {{Finding::kWorkbook}}},
       {"an OpenDocument workbook",
        ZipStart("mimetype") + "application/vnd.oasis.opendocument.spreadsheet",
        kEmptyMap,
-       {Finding::kWorkbook}},
+       {{Finding::kWorkbook}}},
       {"a zip of exports",
        ZipStart("visits.csv") + "record_id,x\n1,2\n",
        kEmptyMap,
-       {Finding::kZipArchive}},
+       {{Finding::kZipArchive}}},
       {"a zip of exports, column map absent",
        ZipStart("visits.csv"),
        std::nullopt,
-       {Finding::kZipArchive}},
+       {{Finding::kZipArchive}}},
       {"a first entry named like a workbook's but longer",
        ZipStart("mimetypes"),
        kEmptyMap,
-       {Finding::kZipArchive}},
+       {{Finding::kZipArchive}}},
       {"a name length with a high byte: not the workbook's name",
        ZipStart("mimetype", 256 + 8) + std::string(300, 'x'),
        kEmptyMap,
-       {Finding::kZipArchive}},
+       {{Finding::kZipArchive}}},
       {"a zip cut short before its first name",
        std::string("PK\x03\x04\x14\0\x06\0", 8),
        kEmptyMap,
-       {Finding::kZipArchive}},
-      {"semicolons in a zip: the zip is told", "PK\x03\x04;x\n", kEmptyMap, {Finding::kZipArchive}},
-      {"an old binary workbook", old_workbook, kEmptyMap, {Finding::kOldBinaryWorkbook}},
+       {{Finding::kZipArchive}}},
+      {"semicolons in a zip: the zip is told",
+       "PK\x03\x04;x\n",
+       kEmptyMap,
+       {{Finding::kZipArchive}}},
+      {"an old binary workbook", old_workbook, kEmptyMap, {{Finding::kOldBinaryWorkbook}}},
       {"an old binary workbook, column map absent",
        old_workbook,
        std::nullopt,
-       {Finding::kOldBinaryWorkbook}},
+       {{Finding::kOldBinaryWorkbook}}},
       {"its first four bytes only: text",
        "\xD0\xCF\x11\xE0,x\n",
        kEmptyMap,
-       {Finding::kRowsBeforeHeaderLost}},
-      {"UTF-16, little-endian", utf16, kEmptyMap, {Finding::kUtf16}},
-      {"UTF-16, big-endian, column map absent", "\xFE\xFF\0r", std::nullopt, {Finding::kUtf16}},
-      {"PK without the rest is text", "PK,x\n", kEmptyMap, {Finding::kRowsBeforeHeaderLost}},
+       {{Finding::kRowsBeforeHeaderLost}}},
+      {"UTF-16, little-endian", utf16, kEmptyMap, {{Finding::kUtf16}}},
+      {"UTF-16, big-endian, column map absent", "\xFE\xFF\0r", std::nullopt, {{Finding::kUtf16}}},
+      {"PK without the rest is text", "PK,x\n", kEmptyMap, {{Finding::kRowsBeforeHeaderLost}}},
   };
   ExpectReports(cases, std::size(cases));
 }
 
 TEST(ConvertFile, TellsASeparatorOtherThanCommasByCountingInTheFirstTellingRow) {
   const ReportCase cases[] = {
-      {"semicolons", "Patient ID;Sex\nP1;F\nP2;M\n", kEmptyMap, {Finding::kSemicolons}},
-      {"tabs", "Patient ID\tSex\nP1\tF\n", kEmptyMap, {Finding::kTabs}},
-      {"the more often found of the two", "a\tb;c\td\te\nf\tg\n", kEmptyMap, {Finding::kTabs}},
-      {"as many of each: semicolons", "a;b\tc\n", kEmptyMap, {Finding::kSemicolons}},
+      {"semicolons", "Patient ID;Sex\nP1;F\nP2;M\n", kEmptyMap, {{Finding::kSemicolons}}},
+      {"tabs", "Patient ID\tSex\nP1\tF\n", kEmptyMap, {{Finding::kTabs}}},
+      {"the more often found of the two", "a\tb;c\td\te\nf\tg\n", kEmptyMap, {{Finding::kTabs}}},
+      {"as many of each: semicolons", "a;b\tc\n", kEmptyMap, {{Finding::kSemicolons}}},
       {"a decimal comma in a later row",
        "Patient ID;Sex\nP1;61,5\n",
        kEmptyMap,
-       {Finding::kSemicolons}},
+       {{Finding::kSemicolons}}},
       {"a decimal comma in the first row",
        "P1;2021-03-01;61,5\nP2;2021-03-02;70,25\n",
        kEmptyMap,
-       {Finding::kSemicolons}},
+       {{Finding::kSemicolons}}},
       {"a quoted comma",
        "P1;\"Smith, J\";61\nP2;\"Doe, A\";70\n",
        kEmptyMap,
-       {Finding::kSemicolons}},
-      {"tabs and a decimal comma", "P1\t2021-03-01\t61,5\n", kEmptyMap, {Finding::kTabs}},
+       {{Finding::kSemicolons}}},
+      {"tabs and a decimal comma", "P1\t2021-03-01\t61,5\n", kEmptyMap, {{Finding::kTabs}}},
       {"rows of one cell without either are passed over",
        "Clinic export\n\nPatient ID;Sex\n",
        kEmptyMap,
-       {Finding::kSemicolons}},
+       {{Finding::kSemicolons}}},
       {"as many semicolons as commas between cells: commas",
        "a;b,c\nd;e,f\n",
        kEmptyMap,
-       {Finding::kRowsBeforeHeaderLost}},
+       {{Finding::kRowsBeforeHeaderLost}}},
       {"a semicolon in a comma-separated row: commas",
        "Clinic;export,2021,x\n",
        kEmptyMap,
-       {Finding::kRowsBeforeHeaderLost}},
+       {{Finding::kRowsBeforeHeaderLost}}},
       {"the first row of two cells decides, not a later one",
        "Name,Note\nP1;x;y;z\n",
        kEmptyMap,
-       {Finding::kRowsBeforeHeaderLost}},
+       {{Finding::kRowsBeforeHeaderLost}}},
       {"a questionnaire without either",
        "Patient ID,question_name,option\nP1,Q1,a;b;c\n",
        kEmptyMap,
-       {Finding::kAnswersLost}},
+       {{Finding::kAnswersLost}}},
       {"semicolons above a record_id column", "Clinic;export\nrecord_id,x\n1,2\n", kEmptyMap, {}},
       {"semicolons, column map absent: no search, nothing said", "a;b\n", std::nullopt, {}},
   };
@@ -360,7 +388,11 @@ TEST(ConvertFile, CountsPivotRowsWithCellsPastTheHeader) {
        "record_id,visit_date,patient_sex,question_name,option\n"
        "P1,2026-11-30,F,Comments,good, fast\nP1,2026-11-30,F,Q2,x\nP2,D,M,Q,a,b,c\n",
        kEmptyMap,
-       {.rows_wider_than_header = 2}},
+       {{Finding::kRowsWiderThanHeader}, 2}},
+      {"after the lost answers, in that order",
+       "p1\np2\np3\np4\np5\np6\np7\np8\np9\np10\nVisit,question_name,option\nD1,Q1,a,b\n",
+       kEmptyMap,
+       {{Finding::kAnswersLost, Finding::kRowsWiderThanHeader}, 1}},
       {"a trailing comma loses nothing",
        "record_id,question_name,option\nP1,Q1,a,\nP1,Q2,b, \n",
        kEmptyMap,

@@ -14,6 +14,8 @@ namespace {
 
 using testing::kPrompt;
 using testing::NoRecordIdLine;
+using testing::NoticeLine;
+namespace notice = testing::notice;
 using testing::SuccessLine;
 
 struct ConvertCase {
@@ -117,10 +119,7 @@ TEST(Convert, ShortQuestionnaireWithoutRecordIdDoesNotStopTheRun) {
   ws.Put("outgoing_questionnaire/b.csv", "record_id,x\n1,2\n");
   const RunOutcome run = RunTrellisk(ws);
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::string a =
-      SuccessLine("a.csv") +
-      "NOTICE: \"a.csv\" has no record_id column in its first 10 rows; its answers are not in its "
-      "output.\n\n";
+  const std::string a = SuccessLine("a.csv") + NoticeLine("a.csv", notice::kAnswersLost) + "\n";
   const std::string b = SuccessLine("b.csv") + "\n";
   EXPECT_EQ(run.out, (run.out.starts_with(a) ? a + b : b + a) + kPrompt);
   EXPECT_TRUE(ws.List("outgoing_questionnaire").empty());

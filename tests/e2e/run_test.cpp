@@ -22,6 +22,8 @@ using testing::ArchiveNoticeLine;
 using testing::FatalText;
 using testing::kPrompt;
 using testing::NoRecordIdLine;
+using testing::NoticeLine;
+namespace notice = testing::notice;
 using testing::SuccessLine;
 using ::testing::TestWithParam;
 
@@ -221,10 +223,8 @@ TEST(Run, FolderEntryIsArchivedWithANoticeThatItsFilesWereNotConverted) {
   ws.Put("outgoing_questionnaire/folder/inside.csv", "a\n");
   const RunOutcome run = RunTrellisk(ws);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, SuccessLine("folder") +
-                         "NOTICE: \"folder\" is a folder, not an export; the files in it were not "
-                         "converted.\n\n" +
-                         kPrompt);
+  EXPECT_EQ(run.out,
+            SuccessLine("folder") + NoticeLine("folder", notice::kFolder) + "\n" + kPrompt);
   const std::vector<std::string> outputs = ws.List("outgoing");
   ASSERT_EQ(outputs.size(), 1u);
   EXPECT_EQ(ws.Read("outgoing/" + outputs[0]), "\n");

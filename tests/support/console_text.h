@@ -4,6 +4,7 @@
 // The texts a run shows a user, as the tests expect them: the console lines
 // on standard output and the fatal log line on standard error.
 
+#include <cstddef>
 #include <regex>
 #include <string>
 
@@ -25,23 +26,55 @@ inline std::string SuccessLine(const std::string& name) {
   return "\"" + name + "\" processed successfully.\n";
 }
 
+// What each NOTICE about an entry says after its quoted name, whole: the one
+// place the tests spell them.
+namespace notice {
+inline const std::string kSaveAsCsv =
+    "save it as CSV UTF-8 (comma-separated) and convert that file.";
+inline const std::string kArchive =
+    "could not be moved to the archive directory because it is currently open.";
+inline const std::string kChanged =
+    "changed while it was being converted; it stays in outgoing_questionnaire and the next run "
+    "converts it.";
+inline const std::string kFolder =
+    "is a folder, not an export; the files in it were not converted.";
+inline const std::string kWorkbook = "is a workbook, not a CSV file; " + kSaveAsCsv;
+inline const std::string kOldBinaryWorkbook =
+    "is a workbook in the old binary format (.xls), not a CSV file; " + kSaveAsCsv;
+inline const std::string kZipArchive =
+    "is a zip archive, not a CSV file; unzip it and put the CSV files it holds into "
+    "outgoing_questionnaire.";
+inline const std::string kUtf16 = "is UTF-16 text; " + kSaveAsCsv;
+inline const std::string kSemicolons = "separates its cells with \";\", not commas; " + kSaveAsCsv;
+inline const std::string kTabs = "separates its cells with a tab, not commas; " + kSaveAsCsv;
+inline const std::string kRowsBeforeHeaderLost =
+    "has no record_id column in its first 10 rows; those rows are not in its output.";
+inline const std::string kAnswersLost =
+    "has no record_id column in its first 10 rows; its answers are not in its output.";
+inline std::string RowsWiderThanHeader(size_t n) {
+  return "has " + std::to_string(n) + (n == 1 ? " row" : " rows") +
+         " with more cells than its header; the cells past the header are not in its output.";
+}
+}  // namespace notice
+
+// NOTICE: "NAME" <what>, a line.
+inline std::string NoticeLine(const std::string& name, const std::string& what) {
+  return "NOTICE: \"" + name + "\" " + what + "\n";
+}
+
 // The line for an entry whose move to the archive failed.
 inline std::string ArchiveNoticeLine(const std::string& name) {
-  return "NOTICE: \"" + name +
-         "\" could not be moved to the archive directory because it is currently open.\n";
+  return NoticeLine(name, notice::kArchive);
 }
 
 // The line for an entry that another program wrote to while it was read.
 inline std::string ChangedLine(const std::string& name) {
-  return "NOTICE: \"" + name +
-         "\" changed while it was being converted; it stays in outgoing_questionnaire and the "
-         "next run converts it.\n";
+  return NoticeLine(name, notice::kChanged);
 }
 
 // The line for an entry whose header search found no record_id column.
 inline std::string NoRecordIdLine(const std::string& name) {
-  return "NOTICE: \"" + name +
-         "\" has no record_id column in its first 10 rows; those rows are not in its output.\n";
+  return NoticeLine(name, notice::kRowsBeforeHeaderLost);
 }
 
 // The text of the fatal log line that `err` must be, whole: one line
