@@ -34,42 +34,27 @@ int32_t UnicodeEscape(std::string_view s, size_t i) {
   return unit;
 }
 
-// Resolves the escape at in[*pos] (its backslash) and moves past it.
-void AppendEscape(std::string_view in, size_t* pos, std::string* out) {
-  if (*pos + 1 >= in.size()) {
-    *pos = in.size();
-    return;
+// The byte a one-letter escape "\<letter>" stands for.
+char EscapedByte(char letter) {
+  switch (letter) {
+    case 'b':
+      return '\b';
+    case 'f':
+      return '\f';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    default:  // \" \\ \/
+      return letter;
   }
-  const char letter = in[*pos + 1];
-  if (letter != 'u') {
-    switch (letter) {
-      case 'b':
-        out->push_back('\b');
-        break;
-      case 'f':
-        out->push_back('\f');
-        break;
-      case 'n':
-        out->push_back('\n');
-        break;
-      case 'r':
-        out->push_back('\r');
-        break;
-      case 't':
-        out->push_back('\t');
-        break;
-      default:  // \" \\ \/
-        out->push_back(letter);
-        break;
-    }
-    *pos += 2;
-    return;
-  }
-  const int32_t unit = UnicodeEscape(in, *pos);
-  if (unit < 0) {
-    *pos += 2;
-    return;
-  }
+}
+
+// Resolves the "\uXXXX" escape at in[*pos], a valid one, and moves past
+// it, and past the low surrogate's escape after a high surrogate's.
+void AppendUnicodeEscape(std::string_view in, size_t* pos, int32_t unit, std::string* out) {
   *pos += 6;
   const auto code = static_cast<char32_t>(unit);
   if (IsHighSurrogate(code)) {
@@ -88,6 +73,23 @@ void AppendEscape(std::string_view in, size_t* pos, std::string* out) {
     return;
   }
   AppendUtf8(code, out);
+}
+
+// Resolves the escape at in[*pos] (its backslash) and moves past it.
+void AppendEscape(std::string_view in, size_t* pos, std::string* out) {
+  if (*pos + 1 >= in.size()) {
+    *pos = in.size();
+    return;
+  }
+  const char letter = in[*pos + 1];
+  const int32_t unit = letter == 'u' ? UnicodeEscape(in, *pos) : -1;
+  if (unit >= 0) {
+    AppendUnicodeEscape(in, pos, unit, out);
+    return;
+  }
+  // A "\u" without four hex digits is dropped with its letter.
+  if (letter != 'u') out->push_back(EscapedByte(letter));
+  *pos += 2;
 }
 
 }  // namespace

@@ -137,52 +137,11 @@ class Checker {
       // A value must begin here.
       SkipWhiteSpace();
       if (p_ == end_) return End();
-      const unsigned char b = *p_;
-      std::optional<Failure> failure;
-      switch (b) {
-        case '{':
-          ++p_;
-          SkipWhiteSpace();
-          if (p_ == end_) return End();
-          if (*p_ == '}') {
-            ++p_;
-            break;
-          }
-          open_.push_back(Container::kObject);
-          if ((failure = Key())) return failure;
-          continue;
-        case '[':
-          ++p_;
-          SkipWhiteSpace();
-          if (p_ == end_) return End();
-          if (*p_ == ']') {
-            ++p_;
-            break;
-          }
-          open_.push_back(Container::kArray);
-          continue;
-        case '"':
-          failure = String();
-          break;
-        case 't':
-          failure = Literal("true", kTrueViolations);
-          break;
-        case 'f':
-          failure = Literal("false", kFalseViolations);
-          break;
-        case 'n':
-          failure = Literal("null", kNullViolations);
-          break;
-        default:
-          if (b == '-' || IsDigit(b)) {
-            failure = Number();
-            break;
-          }
-          return Fail(Violation::kBeginningOfValue);
-      }
-      if (failure) return failure;
+      bool opened = false;
+      if (std::optional<Failure> failure = BeginValue(&opened)) return failure;
+      if (opened) continue;
       // A value ended here: close containers until the next value is due.
-      if ((failure = AfterValue())) return failure;
+      if (std::optional<Failure> failure = AfterValue()) return failure;
       if (open_.empty()) return std::nullopt;
     }
   }
@@ -197,6 +156,46 @@ class Checker {
       Violation::kFalseExpectingE};
   static constexpr Violation kNullViolations[] = {
       Violation::kNullExpectingU, Violation::kNullExpectingL, Violation::kNullExpectingL};
+
+  // Reads the value that begins at the position, not the end: a scalar
+  // whole, or the opening of a container and, in an object, its first key.
+  // `*opened` tells that a container was left open; an empty one is a whole
+  // value.
+  std::optional<Failure> BeginValue(bool* opened) {
+    const unsigned char b = *p_;
+    switch (b) {
+      case '{':
+        return Open(Container::kObject, '}', opened);
+      case '[':
+        return Open(Container::kArray, ']', opened);
+      case '"':
+        return String();
+      case 't':
+        return Literal("true", kTrueViolations);
+      case 'f':
+        return Literal("false", kFalseViolations);
+      case 'n':
+        return Literal("null", kNullViolations);
+      default:
+        break;
+    }
+    if (b == '-' || IsDigit(b)) return Number();
+    return Fail(Violation::kBeginningOfValue);
+  }
+
+  // Past the opening byte of a container, which `close` closes.
+  std::optional<Failure> Open(Container container, unsigned char close, bool* opened) {
+    ++p_;
+    SkipWhiteSpace();
+    if (p_ == end_) return End();
+    if (*p_ == close) {
+      ++p_;
+      return std::nullopt;
+    }
+    open_.push_back(container);
+    *opened = true;
+    return container == Container::kObject ? Key() : std::nullopt;
+  }
 
   static Failure End() { return Failure{Violation::kUnexpectedEnd, 0}; }
   Failure Fail(Violation v) const { return Failure{v, *p_}; }

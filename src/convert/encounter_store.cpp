@@ -88,33 +88,36 @@ size_t EncounterStore::FindOrAdd(std::string_view record_id, std::string_view vi
                                  std::string_view patient_sex) {
   const std::string_view id_key = text::Trim(record_id);
   const std::string_view date_key = text::Trim(visit_date);
-  const auto matches = [&](size_t index) {
-    const FixedCells f = Fixed(index);
-    return text::Trim(f.record_id) == id_key && text::Trim(f.visit_date) == date_key;
-  };
   if (last_index_ != kNoPosition && last_record_id_ == id_key && last_visit_date_ == date_key) {
     return last_index_;
   }
-  const auto remember = [&](size_t index) {
-    const FixedCells f = Fixed(index);
-    last_index_ = index;
-    last_record_id_ = text::Trim(f.record_id);
-    last_visit_date_ = text::Trim(f.visit_date);
-    return index;
-  };
-
   const uint64_t hash = KeyHash(id_key, date_key);
-  if (!slots_.empty()) {
-    const size_t mask = slots_.size() - 1;
-    const uint64_t tag = hash >> kIndexBits;
-    constexpr uint64_t kIndexMask = (uint64_t{1} << kIndexBits) - 1;
-    for (size_t i = hash & mask; slots_[i] != 0; i = (i + 1) & mask) {
-      if (slots_[i] >> kIndexBits != tag) continue;
-      const size_t index = (slots_[i] & kIndexMask) - 1;
-      if (matches(index)) return remember(index);
-    }
-  }
+  size_t index = Find(hash, id_key, date_key);
+  if (index == kNoPosition) index = Add(hash, record_id, visit_date, patient_sex);
+  const FixedCells f = Fixed(index);
+  last_index_ = index;
+  last_record_id_ = text::Trim(f.record_id);
+  last_visit_date_ = text::Trim(f.visit_date);
+  return index;
+}
 
+size_t EncounterStore::Find(uint64_t hash, std::string_view id_key,
+                            std::string_view date_key) const {
+  if (slots_.empty()) return kNoPosition;
+  const size_t mask = slots_.size() - 1;
+  const uint64_t tag = hash >> kIndexBits;
+  constexpr uint64_t kIndexMask = (uint64_t{1} << kIndexBits) - 1;
+  for (size_t i = hash & mask; slots_[i] != 0; i = (i + 1) & mask) {
+    if (slots_[i] >> kIndexBits != tag) continue;
+    const size_t index = (slots_[i] & kIndexMask) - 1;
+    const FixedCells f = Fixed(index);
+    if (text::Trim(f.record_id) == id_key && text::Trim(f.visit_date) == date_key) return index;
+  }
+  return kNoPosition;
+}
+
+size_t EncounterStore::Add(uint64_t hash, std::string_view record_id, std::string_view visit_date,
+                           std::string_view patient_sex) {
   uint64_t ref;
   char* p = arena_.Allocate(VarintSize(record_id.size()) + record_id.size() +
                                 VarintSize(visit_date.size()) + visit_date.size() +
@@ -131,7 +134,7 @@ size_t EncounterStore::FindOrAdd(std::string_view record_id, std::string_view vi
   } else {
     Place(hash, index);
   }
-  return remember(index);
+  return index;
 }
 
 void EncounterStore::Place(uint64_t hash, size_t index) {

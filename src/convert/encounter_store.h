@@ -101,6 +101,11 @@ class EncounterStore {
   uint64_t DecodeAnswer(uint64_t ref, size_t* position, std::string_view* cell) const;
   // The hash of a key whose parts are already trimmed.
   static uint64_t KeyHash(std::string_view record_id, std::string_view visit_date);
+  // The encounter of the trimmed key whose hash is `hash`, or kNoPosition.
+  size_t Find(uint64_t hash, std::string_view id_key, std::string_view date_key) const;
+  // A new encounter of the cells as given, whose trimmed key has `hash`.
+  size_t Add(uint64_t hash, std::string_view record_id, std::string_view visit_date,
+             std::string_view patient_sex);
   // Doubles the slot table and places every encounter again.
   void Grow();
   void Place(uint64_t hash, size_t index);

@@ -16,12 +16,45 @@ Mode ModeOf(const HeaderDetection& detection) {
   return Mode::kCopy;
 }
 
+namespace {
+
+// Names the cells of `rowRead` into d->transformedHeaderRow, counts its
+// non-blank cells and marks the names it holds. Returns its width up to and
+// including its last non-blank cell.
+size_t ExamineRow(const csv::Row& rowRead, const configparser::TextMap& column_map,
+                  std::string* clean_element, HeaderDetection* d) {
+  d->transformedHeaderRow.clear();
+  d->nonblankHeaderCount = 0;
+  size_t header_width = 0;  // cells up to and including the last non-blank one
+  size_t seen = 0;          // cells examined so far
+  for (const std::string_view cell : rowRead) {
+    const std::string_view element = text::Trim(cell);
+    ++seen;
+    if (!element.empty()) {
+      ++d->nonblankHeaderCount;
+      header_width = seen;
+    }
+    text::LowerCase(element, clean_element);
+    // One lookup per cell: a mapped value is taken as it is.
+    const auto it = column_map.find(*clean_element);
+    const std::string_view name = it != column_map.end() && !it->second.empty()
+                                      ? std::string_view(it->second)
+                                      : std::string_view(*clean_element);
+    d->transformedHeaderRow.push_back(name);
+    if (name == configparser::kRecordId) d->patientIdExists = true;
+    if (name == configparser::kQuestionName) d->questionnaireFile = true;
+    if (name == configparser::kTransactionCodes) d->transactionCodeFile = true;
+  }
+  return header_width;
+}
+
+}  // namespace
+
 HeaderDetection DetectHeader(platform::Env& env, csv::Reader& reader,
                              const std::optional<configparser::TextMap>& questionnaireColumnMaps,
                              SearchedRows* searched) {
   HeaderDetection d;
   if (!questionnaireColumnMaps) return d;
-  const configparser::TextMap& column_map = *questionnaireColumnMaps;
 
   // Each row is read where the header row is kept, so a long header row is
   // held once: the found one is cut to its width rather than copied.
@@ -34,29 +67,8 @@ HeaderDetection DetectHeader(platform::Env& env, csv::Reader& reader,
       d.nonblankHeaderCount = 0;
       return d;
     }
-    d.transformedHeaderRow.clear();
-    d.nonblankHeaderCount = 0;
     searched->Add(rowRead);
-    size_t header_width = 0;  // cells up to and including the last non-blank one
-    size_t seen = 0;          // cells examined so far
-    for (const std::string_view cell : rowRead) {
-      const std::string_view element = text::Trim(cell);
-      ++seen;
-      if (!element.empty()) {
-        ++d.nonblankHeaderCount;
-        header_width = seen;
-      }
-      text::LowerCase(element, &clean_element);
-      // One lookup per cell: a mapped value is taken as it is.
-      const auto it = column_map.find(clean_element);
-      const std::string_view name = it != column_map.end() && !it->second.empty()
-                                        ? std::string_view(it->second)
-                                        : std::string_view(clean_element);
-      d.transformedHeaderRow.push_back(name);
-      if (name == configparser::kRecordId) d.patientIdExists = true;
-      if (name == configparser::kQuestionName) d.questionnaireFile = true;
-      if (name == configparser::kTransactionCodes) d.transactionCodeFile = true;
-    }
+    const size_t header_width = ExamineRow(rowRead, *questionnaireColumnMaps, &clean_element, &d);
     if (d.patientIdExists || d.rowWithHeader >= kMaxHeaderSearchRows) {
       d.headerRow.Truncate(header_width);
       return d;

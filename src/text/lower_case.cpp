@@ -49,24 +49,16 @@ bool IsAscii(std::string_view s) {
   return any < 0x80;
 }
 
-}  // namespace
+// LowerCase of ASCII text.
+void LowerCaseAscii(std::string_view s, std::string* out) {
+  out->assign(s);
+  for (char& ch : *out) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + ('a' - 'A'));
+  }
+}
 
-void LowerCase(std::string_view s, std::string* out) {
-  // Everything below writes into `*out` while reading `s`.
-  if (std::less_equal<>()(out->data(), s.data()) &&
-      std::less<>()(s.data(), out->data() + out->size())) {
-    std::string copy(s);
-    LowerCase(copy, out);
-    return;
-  }
-  out->clear();
-  if (IsAscii(s)) {
-    out->assign(s);
-    for (char& ch : *out) {
-      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + ('a' - 'A'));
-    }
-    return;
-  }
+// LowerCase of any other text, into an empty `*out`.
+void LowerCaseUtf8(std::string_view s, std::string* out) {
   out->reserve(s.size());
   // Bytes from `copied` on are not in `*out` yet; unchanged runs are copied
   // in one go when something different has to be written.
@@ -95,6 +87,24 @@ void LowerCase(std::string_view s, std::string* out) {
     i += length;
   }
   out->append(s.substr(copied));
+}
+
+}  // namespace
+
+void LowerCase(std::string_view s, std::string* out) {
+  // Everything below writes into `*out` while reading `s`.
+  if (std::less_equal<>()(out->data(), s.data()) &&
+      std::less<>()(s.data(), out->data() + out->size())) {
+    std::string copy(s);
+    LowerCase(copy, out);
+    return;
+  }
+  out->clear();
+  if (IsAscii(s)) {
+    LowerCaseAscii(s, out);
+  } else {
+    LowerCaseUtf8(s, out);
+  }
 }
 
 }  // namespace trellisk::text
