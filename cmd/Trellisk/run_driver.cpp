@@ -1,6 +1,5 @@
 #include "run_driver.h"
 
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <optional>
@@ -13,6 +12,7 @@
 #include "convert/convert_file.h"
 #include "loghelper/close_prompt.h"
 #include "loghelper/fatal.h"
+#include "loghelper/time_stamp.h"
 #include "progress_title.h"
 
 namespace trellisk {
@@ -21,14 +21,6 @@ using loghelper::FatalErr;
 using loghelper::IsErr;
 
 namespace {
-
-// The run's stamp: fourteen digits, YYYYMMDDhhmmss.
-std::string FormatTimestamp(const platform::LocalTime& t) {
-  char digits[32];
-  const int n = std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d", t.year, t.month,
-                              t.day, t.hour, t.minute, t.second);
-  return std::string(digits, n > 0 ? static_cast<size_t>(n) : 0);
-}
 
 // outgoing\<name>.<timestamp>.csv
 platform::Path OutputPath(std::string_view name, std::string_view timestamp) {
@@ -166,7 +158,7 @@ void EndForLackOfMemory(platform::Env& env, std::string_view what) {
 }
 
 void Run(platform::Env& env) {
-  const std::string timestamp = FormatTimestamp(env.Now());
+  const std::string timestamp = loghelper::NameStamp(env.Now());
   const configparser::ConfigFile configFile =
       configparser::NewConfigFile(env, std::string(ConfigFilename));
   const std::optional<configparser::TextMap>& questionnaireColumnMaps =

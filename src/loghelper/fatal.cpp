@@ -1,17 +1,13 @@
 #include "loghelper/fatal.h"
 
-#include <cstdio>
-
 #include "loghelper/close_prompt.h"
+#include "loghelper/time_stamp.h"
 
 namespace trellisk::loghelper {
 
 std::string FatalLine(const platform::LocalTime& t, std::string_view text) {
-  char stamp[32];
-  const int n = std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", t.year,
-                              t.month, t.day, t.hour, t.minute, t.second);
-  std::string line(stamp, n > 0 ? static_cast<size_t>(n) : 0);
-  line.append(text);
+  std::string line = LogStamp(t);
+  line.append(1, ' ').append(text);
   if (line.back() != '\n') line.push_back('\n');
   return line;
 }
