@@ -29,7 +29,7 @@ FakeEnv SecondRunInTheSameSecond(const std::string& taken_dir, const std::string
   return env;
 }
 
-TEST(SameSecond, TakenOutputNameEndsTheRunBeforeTheInputIsTouched) {
+TEST(RunSameSecond, TakenOutputNameEndsTheRunBeforeTheInputIsTouched) {
   FakeEnv env = SecondRunInTheSameSecond("outgoing", "b.csv.20210309140305.csv");
   EXPECT_FATAL(env, trellisk::Run(env), "create outgoing\\b.csv.20210309140305.csv: file exists");
   // a.csv, done before, stays done; b.csv and c.csv wait for the next run.
@@ -42,7 +42,7 @@ TEST(SameSecond, TakenOutputNameEndsTheRunBeforeTheInputIsTouched) {
             (Entries{{"b.csv", "the new b\n"}, {"c.csv", "c\n"}}));
 }
 
-TEST(SameSecond, TakenArchiveNameKeepsTheInputWithTheNotice) {
+TEST(RunSameSecond, TakenArchiveNameKeepsTheInputWithTheNotice) {
   FakeEnv env = SecondRunInTheSameSecond("archive", "20210309140305.b.csv");
   trellisk::Run(env);
   EXPECT_EQ(env.err, "");

@@ -20,7 +20,7 @@ using testing::kPrompt;
 using testing::SuccessLine;
 using Entries = std::map<std::string, std::string>;
 
-TEST(Publish, OutputIsWholeAndDurableUnderItsNameBeforeTheExportIsArchived) {
+TEST(RunPublish, OutputIsWholeAndDurableUnderItsNameBeforeTheExportIsArchived) {
   testing::FakeEnv env = testing::FakeWorkspace("{}");
   env.AddFile("outgoing_questionnaire", "in.csv", "a,b\n1,2\n");
   trellisk::Run(env);
@@ -38,7 +38,7 @@ TEST(Publish, OutputIsWholeAndDurableUnderItsNameBeforeTheExportIsArchived) {
   EXPECT_EQ(env.files["outgoing"], (Entries{{"in.csv.20210309140305.csv", "\na,b\n1,2\n"}}));
 }
 
-TEST(Publish, OutputIsNoMoreReadableThanItsExport) {
+TEST(RunPublish, OutputIsNoMoreReadableThanItsExport) {
   for (const unsigned bits : {0600u, 0640u, 0644u}) {
     testing::FakeEnv env = testing::FakeWorkspace("{}");
     env.AddFile("outgoing_questionnaire", "in.csv", "a\n");
@@ -50,7 +50,7 @@ TEST(Publish, OutputIsNoMoreReadableThanItsExport) {
 
 // A program still writes the export: the rows it adds after the run opened
 // it would reach no output if the export were archived.
-TEST(Publish, ExportWrittenToWhileReadStaysAndItsOutputIsRemoved) {
+TEST(RunPublish, ExportWrittenToWhileReadStaysAndItsOutputIsRemoved) {
   struct Case {
     const char* name;
     std::string later;  // what the writer leaves in the export
