@@ -68,7 +68,8 @@ std::string Invalid(unsigned char b, std::string_view context) {
   return text;
 }
 
-std::string FailureText(const Failure& f) {
+// A switch of one label and one statement a case.
+std::string FailureText(const Failure& f) {  // NOLINT(readability-function-size)
   switch (f.violation) {
     case Violation::kUnexpectedEnd:
       return "unexpected end of JSON input";
