@@ -1,5 +1,6 @@
-"""What bench/run and bench/count share: the paths, the builds, the data sets
-and the Trellisk working directory a measured run happens in."""
+"""What bench/run, bench/count and bench/scale/run share: the paths, the
+builds, the data sets and the Trellisk working directory a measured run
+happens in."""
 
 import json
 import os
@@ -58,6 +59,11 @@ def build(windows=False):
     if windows:
         log("building the Windows exe")
         run_quietly(["cmake", "--workflow", "--preset", "windows"])
+    build_tools()
+
+
+def build_tools():
+    """Builds the harness tools (bench/harness) into TOOLS."""
     run_quietly(["cmake", "-S", BENCH / "harness", "-B", TOOLS, "-G", "Ninja",
                  "-DCMAKE_BUILD_TYPE=Release"])
     run_quietly(["cmake", "--build", TOOLS])

@@ -12,7 +12,7 @@
 
 #include "csv/reader.h"
 #include "csv/row.h"
-#include "text/fnv1a.h"
+#include "fnv1a.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
 
@@ -54,7 +54,7 @@ inline std::vector<Record> ReadRecords(csv::Reader& reader, size_t input_size) {
 
 // A seed that follows the input's bytes, so that a fuzz input always
 // replays with the same read sizes.
-inline uint64_t SeedOf(std::string_view data) { return text::Fnv1a(data); }
+inline uint64_t SeedOf(std::string_view data) { return Fnv1a(data); }
 
 // Read sizes drawn from `seed` (for testing::MemoryInputFile): mostly small,
 // some of about 4 KiB, some larger. A reader given a buffer of

@@ -1,10 +1,10 @@
-#ifndef TRELLISK_TEXT_FNV1A_H_
-#define TRELLISK_TEXT_FNV1A_H_
+#ifndef TRELLISK_FUZZ_FNV1A_H_
+#define TRELLISK_FUZZ_FNV1A_H_
 
 #include <cstdint>
 #include <string_view>
 
-namespace trellisk::text {
+namespace trellisk::fuzz {
 
 // The 64-bit FNV-1a hash of `s`'s bytes: plain and stable from run to run
 // and from build to build, for a seed derived from a text.
@@ -14,6 +14,6 @@ inline uint64_t Fnv1a(std::string_view s) {
   return hash;
 }
 
-}  // namespace trellisk::text
+}  // namespace trellisk::fuzz
 
-#endif  // TRELLISK_TEXT_FNV1A_H_
+#endif  // TRELLISK_FUZZ_FNV1A_H_

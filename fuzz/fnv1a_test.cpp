@@ -1,15 +1,15 @@
-#include "text/fnv1a.h"
+#include "fnv1a.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string_view>
 
-namespace trellisk::text {
+namespace trellisk::fuzz {
 namespace {
 
-// The published FNV-1a values: a name derived from the hash must stay the
-// same from one release to the next.
+// The published FNV-1a values: a fuzz input must replay with the same read
+// sizes from one build to the next.
 TEST(Fnv1aTest, GivesThePublishedValues) {
   struct Case {
     std::string_view in;
@@ -26,4 +26,4 @@ TEST(Fnv1aTest, GivesThePublishedValues) {
 }
 
 }  // namespace
-}  // namespace trellisk::text
+}  // namespace trellisk::fuzz
