@@ -72,9 +72,7 @@ std::string DescribeSystemError(DWORD code) {
 
 // "<operation> <shown>: <the system's description of code>".
 Error SystemError(std::string_view operation, std::string_view shown, DWORD code) {
-  std::string text(operation);
-  text.append(1, ' ').append(shown).append(": ").append(DescribeSystemError(code));
-  return Error::Of(std::move(text));
+  return Error::OfOperation(operation, shown, DescribeSystemError(code));
 }
 
 // The absolute form of `relative`, as the system makes it; false when it

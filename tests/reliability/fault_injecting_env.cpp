@@ -85,7 +85,7 @@ class FaultOutput : public platform::OutputFile {
       call.passed = data.size() / 2;
       // The half that fits reaches the file; its own outcome does not matter.
       [[maybe_unused]] const Error ignored = base_->Write(data.substr(0, call.passed));
-      return Error::Of(FaultInjectingEnv::FaultText(call));
+      return FaultInjectingEnv::FaultError(call);
     }
     call.passed = data.size();
     return base_->Write(data);
@@ -140,12 +140,10 @@ std::string_view KindName(CallKind kind) {
   return "?";
 }
 
-std::string FaultInjectingEnv::FaultText(const Call& call) {
-  std::string text(Operation(call.kind));
-  text.append(1, ' ').append(call.path.Display());
-  if (call.kind == CallKind::kRename) text.append(1, ' ').append(call.to.Display());
-  text.append(": ").append(Description(call.kind));
-  return text;
+Error FaultInjectingEnv::FaultError(const Call& call) {
+  std::string shown = call.path.Display();
+  if (call.kind == CallKind::kRename) shown.append(1, ' ').append(call.to.Display());
+  return Error::OfOperation(Operation(call.kind), shown, Description(call.kind));
 }
 
 FaultInjectingEnv::FaultInjectingEnv(platform::Env* base, std::optional<FaultPlan> plan,
@@ -154,7 +152,7 @@ FaultInjectingEnv::FaultInjectingEnv(platform::Env* base, std::optional<FaultPla
 
 Error FaultInjectingEnv::Fault(Call call) {
   const Call& entered = Enter(std::move(call));
-  return entered.failed ? Error::Of(FaultText(entered)) : Error();
+  return entered.failed ? FaultError(entered) : Error();
 }
 
 Call& FaultInjectingEnv::Enter(Call call) {

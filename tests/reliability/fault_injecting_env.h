@@ -93,8 +93,8 @@ class FaultInjectingEnv : public platform::Env {
 
   const std::vector<Call>& calls() const { return calls_; }
 
-  // The error text a failed `call` carries.
-  static std::string FaultText(const Call& call);
+  // The error a failed `call` gives.
+  static Error FaultError(const Call& call);
 
   Error ListDirectory(const platform::Path& dir, std::vector<std::string>* names) override;
   Error OpenInput(const platform::Path& path, platform::DirectoryInput directory,

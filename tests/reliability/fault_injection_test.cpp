@@ -175,7 +175,7 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
     }
     if (fails && !let_pass) {
       p.status = 1;
-      p.err = kLogStamp + FaultInjectingEnv::FaultText(call) + "\n";
+      p.err = kLogStamp + FaultInjectingEnv::FaultError(call).text() + "\n";
       p.files = NonEmpty(p.files);
       p.calls = i + 1;
       return p;

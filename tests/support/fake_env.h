@@ -81,7 +81,7 @@ class FakeEnv : public platform::Env {
   Error ListDirectory(const platform::Path& dir, std::vector<std::string>* names) override {
     names->clear();
     const std::string key = dir.Display();
-    if (!dirs.count(key)) return Error::Of("open " + key + ": no such file or directory");
+    if (!dirs.count(key)) return Error::OfOperation("open", key, "no such file or directory");
     for (const auto& [name, content] : files[key]) names->push_back(name);
     return Error();
   }
@@ -93,23 +93,23 @@ class FakeEnv : public platform::Env {
 
   Error CheckNameFree(const platform::Path& path) override {
     if (!dirs.count(path.dir)) {
-      return Error::Of("create " + path.Display() + ": no such file or directory");
+      return Error::OfOperation("create", path.Display(), "no such file or directory");
     }
     if (files[path.dir].count(path.name)) {
-      return Error::Of("create " + path.Display() + ": file exists");
+      return Error::OfOperation("create", path.Display(), "file exists");
     }
     return Error();
   }
 
   Error Rename(const platform::Path& from, const platform::Path& to) override {
+    const std::string shown = from.Display() + " " + to.Display();
     auto& src = files[from.dir];
     const auto it = src.find(from.name);
     if (it == src.end() || !dirs.count(to.dir)) {
-      return Error::Of("rename " + from.Display() + " " + to.Display() +
-                       ": no such file or directory");
+      return Error::OfOperation("rename", shown, "no such file or directory");
     }
     if (files[to.dir].count(to.name)) {
-      return Error::Of("rename " + from.Display() + " " + to.Display() + ": file exists");
+      return Error::OfOperation("rename", shown, "file exists");
     }
     std::string content = std::move(it->second);
     src.erase(it);
@@ -124,7 +124,7 @@ class FakeEnv : public platform::Env {
 
   Error RemoveFile(const platform::Path& path) override {
     if (!files[path.dir].erase(path.name)) {
-      return Error::Of("remove " + path.Display() + ": no such file or directory");
+      return Error::OfOperation("remove", path.Display(), "no such file or directory");
     }
     journal.push_back("remove " + path.Display());
     return Error();
@@ -255,7 +255,7 @@ inline Error FakeEnv::OpenInput(const platform::Path& path, platform::DirectoryI
   auto& dir = files[path.dir];
   const auto it = dir.find(path.name);
   if (!dirs.count(path.dir) || it == dir.end()) {
-    return Error::Of("open " + path.Display() + ": no such file or directory");
+    return Error::OfOperation("open", path.Display(), "no such file or directory");
   }
   const std::string shown = path.Display();
   *file = std::make_unique<internal::FakeInput>(it->second, this, path, folders.count(shown) > 0);
