@@ -40,6 +40,12 @@ class MemoryInputFile : public platform::InputFile {
     return Error();
   }
   Error Close() override { return Error(); }
+  // A file in memory keeps no facts: it never looks changed.
+  Error Stat(platform::FileFacts* facts) override {
+    *facts = platform::FileFacts();
+    return Error();
+  }
+  bool IsDirectory() const override { return false; }
 
   int rewinds() const { return rewinds_; }
 
@@ -67,6 +73,8 @@ class MemoryOutputFile : public platform::OutputFile {
     data_.append(data);
     return Error();
   }
+  // Nothing to make durable.
+  Error Sync() override { return Error(); }
   Error Close() override { return Error(); }
 
   const std::string& data() const { return data_; }
