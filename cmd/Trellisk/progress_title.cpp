@@ -24,8 +24,8 @@ std::string EntryTitle(int percent, std::string_view name, size_t index, size_t 
 
 ProgressTitle::ProgressTitle(platform::Env& env, platform::InputFile& input, uint64_t size,
                              std::string_view name, size_t index, size_t count)
-    : env_(env),
-      input_(input),
+    : InputFileWrapper(&input),
+      env_(env),
       size_(size),
       name_(name),
       index_(index),
@@ -35,7 +35,7 @@ ProgressTitle::ProgressTitle(platform::Env& env, platform::InputFile& input, uin
 }
 
 Error ProgressTitle::Read(char* dst, size_t n, size_t* got) {
-  Error error = input_.Read(dst, n, got);
+  Error error = target()->Read(dst, n, got);
   read_ += *got;
   if (size_ == 0) return error;
   const int64_t now = env_.Milliseconds();
@@ -54,7 +54,7 @@ Error ProgressTitle::Read(char* dst, size_t n, size_t* got) {
 Error ProgressTitle::Rewind() {
   reading_ = std::min(reading_ + 1, readings_ - 1);
   read_ = 0;
-  return input_.Rewind();
+  return target()->Rewind();
 }
 
 }  // namespace trellisk

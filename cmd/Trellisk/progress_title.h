@@ -8,6 +8,7 @@
 
 #include "convert/convert_file.h"
 #include "platform/env.h"
+#include "platform/input_file_wrapper.h"
 
 namespace trellisk {
 
@@ -21,8 +22,9 @@ std::string EntryTitle(int percent, std::string_view name, size_t index, size_t 
 // The entry's input as the conversion reads it, showing the entry's title
 // from the start and, once the entry has taken more than a moment, the
 // share of its bytes read, at most a few times a second. A conversion that
-// reads the input twice (the pivot) counts each reading for half.
-class ProgressTitle final : public platform::InputFile, public convert::ReadingsListener {
+// reads the input twice (the pivot) counts each reading for half. Every
+// other call passes on to the input.
+class ProgressTitle final : public platform::InputFileWrapper, public convert::ReadingsListener {
  public:
   // The pause before the share shows, and the least time between titles.
   static constexpr int64_t kMomentMs = 1000;
@@ -34,15 +36,11 @@ class ProgressTitle final : public platform::InputFile, public convert::Readings
 
   Error Read(char* dst, size_t n, size_t* got) override;
   Error Rewind() override;
-  Error Close() override { return input_.Close(); }
-  Error Stat(platform::FileFacts* facts) override { return input_.Stat(facts); }
-  bool IsDirectory() const override { return input_.IsDirectory(); }
 
   void Readings(int n) override { readings_ = n; }
 
  private:
   platform::Env& env_;
-  platform::InputFile& input_;
   uint64_t size_;
   std::string name_;
   size_t index_;

@@ -44,8 +44,9 @@ struct FileFacts {
 };
 
 // A file open for reading. Its failures read as Env's do, the operation
-// being read, seek, stat or close. The defaults of Stat and IsDirectory fit
-// a file in memory; a file that wraps another passes them on.
+// being read, seek, stat or close. Each file answers every call itself; one
+// that wraps another derives from InputFileWrapper
+// (platform/input_file_wrapper.h), which passes them all on.
 class InputFile {
  public:
   virtual ~InputFile() = default;
@@ -60,19 +61,15 @@ class InputFile {
   // Stores what the file is now, asked through the open file, so that a
   // rename or a new file of its name meanwhile does not matter ("stat
   // <path>: ..."). A file that keeps no such facts (one in memory) gives
-  // the defaults: it never looks changed.
-  virtual Error Stat(FileFacts* facts) {
-    *facts = FileFacts();
-    return Error();
-  }
+  // the defaults of FileFacts: it never looks changed.
+  virtual Error Stat(FileFacts* facts) = 0;
   // True for a directory opened with DirectoryInput::kReadsEmpty, which
   // reads as an empty file.
-  virtual bool IsDirectory() const { return false; }
+  virtual bool IsDirectory() const = 0;
 };
 
 // A file open for writing, created empty. Its failures read as Env's do,
-// the operation being write, sync or close. The default of Sync fits a file
-// in memory; a file that wraps another passes it on.
+// the operation being write, sync or close.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
@@ -83,7 +80,7 @@ class OutputFile {
   // Returns once every byte written so far is on the disk itself, so that
   // a crash or power cut after it loses none (fsync, FlushFileBuffers). A
   // file with nothing to make durable (one in memory) succeeds at once.
-  virtual Error Sync() { return Error(); }
+  virtual Error Sync() = 0;
   virtual Error Close() = 0;
 };
 
@@ -108,10 +105,12 @@ struct LocalTime {
 // console, clocks and process exit. Nothing else in the program calls the
 // platform. Every error text reads "<operation> <path as Display() shows
 // it>: <the system's description>", each call naming its operation below;
-// Rename's names both of its paths. Besides the POSIX and Win32 sides, the
-// tests have FakeEnv (tests/support/fake_env.h), all in memory, and
-// FaultInjectingEnv (tests/reliability), which fails chosen file-system
-// calls, files' own included, and passes everything else on.
+// Rename's names both of its paths (the text Error::OfOperation makes).
+// Besides the POSIX and Win32 sides, the tests have FakeEnv
+// (tests/support/fake_env.h), all in memory, and FaultInjectingEnv
+// (tests/reliability), an EnvWrapper (platform/env_wrapper.h) that fails
+// chosen file-system calls, files' own included, and passes everything else
+// on.
 class Env {
  public:
   virtual ~Env() = default;

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/env.h"
+#include "platform/error.h"
 
 namespace trellisk::platform {
 namespace {
@@ -27,17 +28,19 @@ std::string NativePath(const Path& path) {
   return path.dir + "/" + path.name;
 }
 
-// "<operation> <shown>: <description>", with the C library's description
-// starting in lower case as it stands mid-line.
-Error PosixError(std::string_view operation, std::string_view shown, int error_number) {
-  std::string text(operation);
-  text.append(1, ' ').append(shown).append(": ");
-  const size_t start = text.size();
-  text.append(std::strerror(error_number));
-  if (text.size() > start) {
-    text[start] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[start])));
+// The C library's description of `error_number`, starting in lower case as
+// it stands mid-line.
+std::string Describe(int error_number) {
+  std::string text = std::strerror(error_number);
+  if (!text.empty()) {
+    text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
   }
-  return Error::Of(std::move(text));
+  return text;
+}
+
+// "<operation> <shown>: <description of error_number>".
+Error PosixError(std::string_view operation, std::string_view shown, int error_number) {
+  return Error::OfOperation(operation, shown, Describe(error_number));
 }
 
 // open(2), retried after interrupts: the descriptor, or -1 with errno set.

@@ -72,9 +72,7 @@ std::string DescribeSystemError(DWORD code) {
 
 // "<operation> <shown>: <the system's description of code>".
 Error SystemError(std::string_view operation, std::string_view shown, DWORD code) {
-  std::string text(operation);
-  text.append(1, ' ').append(shown).append(": ").append(DescribeSystemError(code));
-  return Error::Of(std::move(text));
+  return Error::OfOperation(operation, shown, DescribeSystemError(code));
 }
 
 // The absolute form of `relative`, as the system makes it; false when it
@@ -118,6 +116,14 @@ class UniqueHandle {
   }
   UniqueHandle(const UniqueHandle&) = delete;
   UniqueHandle& operator=(const UniqueHandle&) = delete;
+  // Takes over the handle of `other`, releasing the one held before.
+  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+    if (this != &other) {
+      if (valid()) CloseFn(handle_);
+      handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
+    }
+    return *this;
+  }
 
   bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
   HANDLE get() const { return handle_; }
@@ -414,31 +420,32 @@ class WindowsEnv final : public Env {
   Error SyncDirectory(const Path&) override { return Error(); }
 
   WorkingDirectoryLock LockWorkingDirectory(const Path& file) override {
-    if (run_lock_ != INVALID_HANDLE_VALUE) return WorkingDirectoryLock::kTaken;
+    if (run_lock_.valid()) return WorkingDirectoryLock::kTaken;
     // Shared for everything, so that no one is kept from editing, renaming
     // or deleting the file meanwhile.
-    const HANDLE handle = ::CreateFileW(NativePath(file).c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return WorkingDirectoryLock::kUnavailable;
+    FileHandle handle(::CreateFileW(NativePath(file).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle.valid()) return WorkingDirectoryLock::kUnavailable;
     OVERLAPPED at = RunLockByte();
-    if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-      run_lock_ = handle;
+    if (::LockFileEx(handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                     &at)) {
+      run_lock_ = std::move(handle);
       return WorkingDirectoryLock::kTaken;
     }
+    // Taken before the handle's release might set it anew.
     const DWORD code = ::GetLastError();
-    ::CloseHandle(handle);
     return code == ERROR_LOCK_VIOLATION ? WorkingDirectoryLock::kHeldByAnotherRun
                                         : WorkingDirectoryLock::kUnavailable;
   }
 
   void UnlockWorkingDirectory() override {
-    if (run_lock_ == INVALID_HANDLE_VALUE) return;
+    if (!run_lock_.valid()) return;
     // Unlocked before the close: the system releases the locks of a closed
     // handle only when it gets round to it.
     OVERLAPPED at = RunLockByte();
-    ::UnlockFileEx(run_lock_, 0, 1, 0, &at);
-    ::CloseHandle(std::exchange(run_lock_, INVALID_HANDLE_VALUE));
+    ::UnlockFileEx(run_lock_.get(), 0, 1, 0, &at);
+    run_lock_.Close();
   }
 
   void WriteStdout(std::string_view text) override {
@@ -506,8 +513,8 @@ class WindowsEnv final : public Env {
   [[noreturn]] void Exit(int status) override { ::ExitProcess(static_cast<UINT>(status)); }
 
  private:
-  HANDLE run_lock_ = INVALID_HANDLE_VALUE;  // config.json, its run lock byte locked
-  bool title_saved_ = false;                // title_before_ holds the console's title
+  FileHandle run_lock_{INVALID_HANDLE_VALUE};  // config.json, its run lock byte locked
+  bool title_saved_ = false;                   // title_before_ holds the console's title
   std::wstring title_before_;
 };
 

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace trellisk {
@@ -16,6 +17,16 @@ class [[nodiscard]] Error {
   Error() = default;
 
   static Error Of(std::string text) { return Error(std::move(text)); }
+  // The failure of a call on a path: "<operation> <path>: <description>",
+  // `path` as the message shows it (a rename's "<from> <to>") and
+  // `description` worded as the platform words it.
+  static Error OfOperation(std::string_view operation, std::string_view path,
+                           std::string_view description) {
+    std::string text;
+    text.reserve(operation.size() + 1 + path.size() + 2 + description.size());
+    text.append(operation).append(1, ' ').append(path).append(": ").append(description);
+    return Error(std::move(text));
+  }
 
   bool present() const { return text_.has_value(); }
   // The description; empty for an absent error.

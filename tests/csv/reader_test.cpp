@@ -344,6 +344,11 @@ class FlakyInputFile : public platform::InputFile {
     return Error();
   }
   Error Close() override { return Error(); }
+  Error Stat(platform::FileFacts* facts) override {
+    *facts = platform::FileFacts();
+    return Error();
+  }
+  bool IsDirectory() const override { return false; }
 
  private:
   std::string data_;

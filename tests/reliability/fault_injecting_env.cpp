@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/input_file_wrapper.h"
+
 namespace trellisk::testing {
 namespace {
 
@@ -41,35 +43,34 @@ std::string_view Operation(CallKind kind) {
   }
 }
 
-class FaultInput : public platform::InputFile {
+class FaultInput : public platform::InputFileWrapper {
  public:
   FaultInput(FaultInjectingEnv* env, std::unique_ptr<platform::InputFile> base, platform::Path path)
-      : env_(env), base_(std::move(base)), path_(std::move(path)) {}
+      : InputFileWrapper(base.get()), env_(env), owned_(std::move(base)), path_(std::move(path)) {}
 
   Error Read(char* dst, size_t n, size_t* got) override {
     *got = 0;
     if (Error fault = env_->Fault(Call::Of(CallKind::kRead, path_)); fault.present()) return fault;
-    return base_->Read(dst, n, got);
+    return target()->Read(dst, n, got);
   }
   Error Rewind() override {
     if (Error fault = env_->Fault(Call::Of(CallKind::kSeek, path_)); fault.present()) return fault;
-    return base_->Rewind();
+    return target()->Rewind();
   }
   Error Stat(platform::FileFacts* facts) override {
     if (Error fault = env_->Fault(Call::Of(CallKind::kStat, path_)); fault.present()) return fault;
-    return base_->Stat(facts);
+    return target()->Stat(facts);
   }
   Error Close() override {
     const Error fault = env_->Fault(Call::Of(CallKind::kClose, path_));
     // The file is released even when the close reports a failure.
-    Error closed = base_->Close();
+    Error closed = target()->Close();
     return fault.present() ? fault : closed;
   }
-  bool IsDirectory() const override { return base_->IsDirectory(); }
 
  private:
   FaultInjectingEnv* env_;
-  std::unique_ptr<platform::InputFile> base_;
+  std::unique_ptr<platform::InputFile> owned_;  // the target
   platform::Path path_;
 };
 
@@ -85,7 +86,7 @@ class FaultOutput : public platform::OutputFile {
       call.passed = data.size() / 2;
       // The half that fits reaches the file; its own outcome does not matter.
       [[maybe_unused]] const Error ignored = base_->Write(data.substr(0, call.passed));
-      return Error::Of(FaultInjectingEnv::FaultText(call));
+      return FaultInjectingEnv::FaultError(call);
     }
     call.passed = data.size();
     return base_->Write(data);
@@ -140,21 +141,19 @@ std::string_view KindName(CallKind kind) {
   return "?";
 }
 
-std::string FaultInjectingEnv::FaultText(const Call& call) {
-  std::string text(Operation(call.kind));
-  text.append(1, ' ').append(call.path.Display());
-  if (call.kind == CallKind::kRename) text.append(1, ' ').append(call.to.Display());
-  text.append(": ").append(Description(call.kind));
-  return text;
+Error FaultInjectingEnv::FaultError(const Call& call) {
+  std::string shown = call.path.Display();
+  if (call.kind == CallKind::kRename) shown.append(1, ' ').append(call.to.Display());
+  return Error::OfOperation(Operation(call.kind), shown, Description(call.kind));
 }
 
 FaultInjectingEnv::FaultInjectingEnv(platform::Env* base, std::optional<FaultPlan> plan,
                                      size_t call_limit)
-    : base_(base), plan_(plan), call_limit_(call_limit) {}
+    : EnvWrapper(base), plan_(plan), call_limit_(call_limit) {}
 
 Error FaultInjectingEnv::Fault(Call call) {
   const Call& entered = Enter(std::move(call));
-  return entered.failed ? Error::Of(FaultText(entered)) : Error();
+  return entered.failed ? FaultError(entered) : Error();
 }
 
 Call& FaultInjectingEnv::Enter(Call call) {
@@ -169,14 +168,14 @@ Call& FaultInjectingEnv::Enter(Call call) {
 Error FaultInjectingEnv::ListDirectory(const platform::Path& dir, std::vector<std::string>* names) {
   names->clear();
   if (Error fault = Fault(Call::Of(CallKind::kList, dir)); fault.present()) return fault;
-  return base_->ListDirectory(dir, names);
+  return target()->ListDirectory(dir, names);
 }
 
 Error FaultInjectingEnv::OpenInput(const platform::Path& path, platform::DirectoryInput directory,
                                    std::unique_ptr<platform::InputFile>* file) {
   if (Error fault = Fault(Call::Of(CallKind::kOpen, path)); fault.present()) return fault;
   std::unique_ptr<platform::InputFile> opened;
-  Error error = base_->OpenInput(path, directory, &opened);
+  Error error = target()->OpenInput(path, directory, &opened);
   if (!error.present()) *file = std::make_unique<FaultInput>(this, std::move(opened), path);
   return error;
 }
@@ -185,29 +184,29 @@ Error FaultInjectingEnv::CreateOutput(const platform::Path& path, unsigned permi
                                       std::unique_ptr<platform::OutputFile>* file) {
   if (Error fault = Fault(Call::Of(CallKind::kCreate, path)); fault.present()) return fault;
   std::unique_ptr<platform::OutputFile> created;
-  Error error = base_->CreateOutput(path, permissions, &created);
+  Error error = target()->CreateOutput(path, permissions, &created);
   if (!error.present()) *file = std::make_unique<FaultOutput>(this, std::move(created), path);
   return error;
 }
 
 Error FaultInjectingEnv::CheckNameFree(const platform::Path& path) {
   if (Error fault = Fault(Call::Of(CallKind::kCheck, path)); fault.present()) return fault;
-  return base_->CheckNameFree(path);
+  return target()->CheckNameFree(path);
 }
 
 Error FaultInjectingEnv::Rename(const platform::Path& from, const platform::Path& to) {
   if (Error fault = Fault(Call::Of(CallKind::kRename, from, to)); fault.present()) return fault;
-  return base_->Rename(from, to);
+  return target()->Rename(from, to);
 }
 
 Error FaultInjectingEnv::RemoveFile(const platform::Path& path) {
   if (Error fault = Fault(Call::Of(CallKind::kRemove, path)); fault.present()) return fault;
-  return base_->RemoveFile(path);
+  return target()->RemoveFile(path);
 }
 
 Error FaultInjectingEnv::SyncDirectory(const platform::Path& dir) {
   if (Error fault = Fault(Call::Of(CallKind::kSyncDir, dir)); fault.present()) return fault;
-  return base_->SyncDirectory(dir);
+  return target()->SyncDirectory(dir);
 }
 
 }  // namespace trellisk::testing

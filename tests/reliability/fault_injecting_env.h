@@ -2,7 +2,6 @@
 #define TRELLISK_TESTS_RELIABILITY_FAULT_INJECTING_ENV_H_
 
 #include <cstddef>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/env_wrapper.h"
 #include "platform/error.h"
 
 namespace trellisk::testing {
@@ -81,20 +81,20 @@ struct FaultPlan {
 // the run would not have come to an end.
 struct RunawayRun {};
 
-// An Env that passes every call on to `base` and records it, except the
-// calls its plan names: these fail without reaching `base`, with the text
-// the platform would give ("<operation> <path>: <description>"). A failing
-// write first hands the first half of its bytes on, as a disk that fills up
-// in the middle of a write does. The run lock, console, clocks and Exit are
-// passed on untouched.
-class FaultInjectingEnv : public platform::Env {
+// An Env that passes every file-system call on to `base` and records it,
+// except the calls its plan names: these fail without reaching `base`, with
+// the text the platform would give ("<operation> <path>: <description>"). A
+// failing write first hands the first half of its bytes on, as a disk that
+// fills up in the middle of a write does. The run lock, console, clocks and
+// Exit pass on through EnvWrapper untouched.
+class FaultInjectingEnv : public platform::EnvWrapper {
  public:
   FaultInjectingEnv(platform::Env* base, std::optional<FaultPlan> plan, size_t call_limit);
 
   const std::vector<Call>& calls() const { return calls_; }
 
-  // The error text a failed `call` carries.
-  static std::string FaultText(const Call& call);
+  // The error a failed `call` gives.
+  static Error FaultError(const Call& call);
 
   Error ListDirectory(const platform::Path& dir, std::vector<std::string>* names) override;
   Error OpenInput(const platform::Path& path, platform::DirectoryInput directory,
@@ -106,24 +106,6 @@ class FaultInjectingEnv : public platform::Env {
   Error RemoveFile(const platform::Path& path) override;
   Error SyncDirectory(const platform::Path& dir) override;
 
-  platform::WorkingDirectoryLock LockWorkingDirectory(const platform::Path& file) override {
-    return base_->LockWorkingDirectory(file);
-  }
-  void UnlockWorkingDirectory() override { base_->UnlockWorkingDirectory(); }
-  void WriteStdout(std::string_view text) override { base_->WriteStdout(text); }
-  void WriteStderr(std::string_view text) override { base_->WriteStderr(text); }
-  void ReadStdinLine() override { base_->ReadStdinLine(); }
-  void DiscardTypedInput() override { base_->DiscardTypedInput(); }
-  bool ConsoleClosesWithProcess() override { return base_->ConsoleClosesWithProcess(); }
-  void ShowConsoleTitle(std::string_view title) override { base_->ShowConsoleTitle(title); }
-  void RestoreConsoleTitle() override { base_->RestoreConsoleTitle(); }
-  int64_t Milliseconds() override { return base_->Milliseconds(); }
-  platform::LocalTime Now() override { return base_->Now(); }
-  [[noreturn]] void Exit(int status) override {
-    base_->Exit(status);
-    std::abort();  // not reached: the compiler cannot see that through the base
-  }
-
   // Records `call` and decides whether it fails; the returned reference
   // stays valid until the next call is recorded. Used by the file wrappers.
   Call& Enter(Call call);
@@ -131,7 +113,6 @@ class FaultInjectingEnv : public platform::Env {
   Error Fault(Call call);
 
  private:
-  platform::Env* base_;
   std::optional<FaultPlan> plan_;
   size_t call_limit_;
   std::map<CallKind, int> counts_;

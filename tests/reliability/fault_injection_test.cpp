@@ -52,15 +52,6 @@ FakeEnv Workspace() {
   return env;
 }
 
-// The files, without the empty directory maps that lookups leave behind.
-Files NonEmpty(const Files& files) {
-  Files kept;
-  for (const auto& [dir, entries] : files) {
-    if (!entries.empty()) kept[dir] = entries;
-  }
-  return kept;
-}
-
 struct Outcome {
   int status = 0;  // 0 when Run returned, else the status given to Exit
   bool runaway = false;
@@ -84,7 +75,7 @@ Outcome RunOnce(std::optional<FaultPlan> plan, size_t call_limit) {
   outcome.out = base.out;
   outcome.err = base.err;
   outcome.stdin_reads = base.stdin_reads;
-  outcome.files = NonEmpty(base.files);
+  outcome.files = base.files;
   outcome.calls = env.calls();
   return outcome;
 }
@@ -108,7 +99,7 @@ struct Prediction {
 
 Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
   Prediction p;
-  p.files = NonEmpty(Workspace().files);
+  p.files = Workspace().files;
   std::map<CallKind, int> counts;
   std::string entry;                     // the entry in hand
   std::optional<platform::Path> output;  // where its output is now, once created
@@ -175,14 +166,12 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
     }
     if (fails && !let_pass) {
       p.status = 1;
-      p.err = kLogStamp + FaultInjectingEnv::FaultText(call) + "\n";
-      p.files = NonEmpty(p.files);
+      p.err = kLogStamp + FaultInjectingEnv::FaultError(call).text() + "\n";
       p.calls = i + 1;
       return p;
     }
   }
   p.out += kPrompt;
-  p.files = NonEmpty(p.files);
   p.calls = clean.calls.size();
   return p;
 }

@@ -78,11 +78,24 @@ class FakeEnv : public platform::Env {
     folders.insert(platform::Path{dir, name}.Display());
   }
 
+  // The files of directory `dir`, null when it holds none. Looking adds no
+  // entry to `files`, so a test compares them as the run left them.
+  const std::map<std::string, std::string>* FilesIn(const std::string& dir) const {
+    const auto it = files.find(dir);
+    return it == files.end() ? nullptr : &it->second;
+  }
+  bool HasFile(const platform::Path& path) const {
+    const auto* in = FilesIn(path.dir);
+    return in != nullptr && in->count(path.name) > 0;
+  }
+
   Error ListDirectory(const platform::Path& dir, std::vector<std::string>* names) override {
     names->clear();
     const std::string key = dir.Display();
-    if (!dirs.count(key)) return Error::Of("open " + key + ": no such file or directory");
-    for (const auto& [name, content] : files[key]) names->push_back(name);
+    if (!dirs.count(key)) return Error::OfOperation("open", key, "no such file or directory");
+    if (const auto* in = FilesIn(key)) {
+      for (const auto& [name, content] : *in) names->push_back(name);
+    }
     return Error();
   }
 
@@ -93,26 +106,19 @@ class FakeEnv : public platform::Env {
 
   Error CheckNameFree(const platform::Path& path) override {
     if (!dirs.count(path.dir)) {
-      return Error::Of("create " + path.Display() + ": no such file or directory");
+      return Error::OfOperation("create", path.Display(), "no such file or directory");
     }
-    if (files[path.dir].count(path.name)) {
-      return Error::Of("create " + path.Display() + ": file exists");
-    }
+    if (HasFile(path)) return Error::OfOperation("create", path.Display(), "file exists");
     return Error();
   }
 
   Error Rename(const platform::Path& from, const platform::Path& to) override {
-    auto& src = files[from.dir];
-    const auto it = src.find(from.name);
-    if (it == src.end() || !dirs.count(to.dir)) {
-      return Error::Of("rename " + from.Display() + " " + to.Display() +
-                       ": no such file or directory");
+    const std::string shown = from.Display() + " " + to.Display();
+    if (!HasFile(from) || !dirs.count(to.dir)) {
+      return Error::OfOperation("rename", shown, "no such file or directory");
     }
-    if (files[to.dir].count(to.name)) {
-      return Error::Of("rename " + from.Display() + " " + to.Display() + ": file exists");
-    }
-    std::string content = std::move(it->second);
-    src.erase(it);
+    if (HasFile(to)) return Error::OfOperation("rename", shown, "file exists");
+    std::string content = std::move(files.at(from.dir).extract(from.name).mapped());
     files[to.dir][to.name] = std::move(content);
     if (const auto bits = permissions.find(from.Display()); bits != permissions.end()) {
       permissions[to.Display()] = bits->second;
@@ -123,9 +129,10 @@ class FakeEnv : public platform::Env {
   }
 
   Error RemoveFile(const platform::Path& path) override {
-    if (!files[path.dir].erase(path.name)) {
-      return Error::Of("remove " + path.Display() + ": no such file or directory");
+    if (!HasFile(path)) {
+      return Error::OfOperation("remove", path.Display(), "no such file or directory");
     }
+    files.at(path.dir).erase(path.name);
     journal.push_back("remove " + path.Display());
     return Error();
   }
@@ -145,11 +152,12 @@ class FakeEnv : public platform::Env {
   }
 
   // What Stat tells of `path` now.
-  platform::FileFacts FactsOf(const platform::Path& path) {
+  platform::FileFacts FactsOf(const platform::Path& path) const {
     platform::FileFacts facts;
-    const auto& dir = files[path.dir];
-    if (const auto it = dir.find(path.name); it != dir.end()) facts.size = it->second.size();
-    facts.write_time = write_times[path.Display()];
+    if (HasFile(path)) facts.size = files.at(path.dir).at(path.name).size();
+    if (const auto time = write_times.find(path.Display()); time != write_times.end()) {
+      facts.write_time = time->second;
+    }
     if (const auto bits = permissions.find(path.Display()); bits != permissions.end()) {
       facts.permissions = bits->second;
     }
@@ -252,13 +260,12 @@ class FakeOutput : public platform::OutputFile {
 
 inline Error FakeEnv::OpenInput(const platform::Path& path, platform::DirectoryInput,
                                 std::unique_ptr<platform::InputFile>* file) {
-  auto& dir = files[path.dir];
-  const auto it = dir.find(path.name);
-  if (!dirs.count(path.dir) || it == dir.end()) {
-    return Error::Of("open " + path.Display() + ": no such file or directory");
+  if (!dirs.count(path.dir) || !HasFile(path)) {
+    return Error::OfOperation("open", path.Display(), "no such file or directory");
   }
   const std::string shown = path.Display();
-  *file = std::make_unique<internal::FakeInput>(it->second, this, path, folders.count(shown) > 0);
+  *file = std::make_unique<internal::FakeInput>(files.at(path.dir).at(path.name), this, path,
+                                                folders.count(shown) > 0);
   return Error();
 }
 

@@ -26,7 +26,7 @@ class MemoryInputFile : public platform::InputFile {
 
   Error Read(char* dst, size_t n, size_t* got) override {
     *got = 0;
-    if (pos_ >= fail_at_) return Error::Of("read memory: input/output error");
+    if (pos_ >= fail_at_) return Error::OfOperation("read", "memory", "input/output error");
     const size_t chunk = chunk_sizes_[reads_++ % chunk_sizes_.size()];
     n = std::min({n, chunk, data_.size() - pos_, fail_at_ - pos_});
     std::copy_n(data_.data() + pos_, n, dst);
@@ -40,6 +40,12 @@ class MemoryInputFile : public platform::InputFile {
     return Error();
   }
   Error Close() override { return Error(); }
+  // A file in memory keeps no facts: it never looks changed.
+  Error Stat(platform::FileFacts* facts) override {
+    *facts = platform::FileFacts();
+    return Error();
+  }
+  bool IsDirectory() const override { return false; }
 
   int rewinds() const { return rewinds_; }
 
@@ -62,11 +68,13 @@ class MemoryOutputFile : public platform::OutputFile {
     ++writes_;
     if (data.size() > capacity_ - data_.size()) {
       data_.append(data.substr(0, capacity_ - data_.size()));
-      return Error::Of("write memory: no space left on device");
+      return Error::OfOperation("write", "memory", "no space left on device");
     }
     data_.append(data);
     return Error();
   }
+  // Nothing to make durable.
+  Error Sync() override { return Error(); }
   Error Close() override { return Error(); }
 
   const std::string& data() const { return data_; }
