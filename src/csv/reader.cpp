@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "csv/row_cutter.h"
 #include "text/white_space.h"
 
 namespace trellisk::csv {
@@ -30,9 +31,10 @@ inline const char* SkipWhiteSpace(const char* p, const char* end) {
 // empty last cell). Returns true with `*from` at the quote of a quoted cell,
 // false at the end of the record.
 bool CutUnquotedCells(Row* row, size_t* from) {
-  Row::Cutter cutter(row);
-  const char* const start = row->text().data();
-  const char* const end = start + row->text().size();
+  const ByteBuffer& text = RowCutter::Text(row);
+  RowCutter cutter(row);
+  const char* const start = text.data();
+  const char* const end = start + text.size();
   const char* p = start + *from;
   for (;;) {
     if (p != end && text::MayBoundWhiteSpace(*p)) p = SkipWhiteSpace(p, end);
@@ -65,7 +67,7 @@ Error ReadResult::ToError() const {
 
 ReadResult Reader::Read(Row* row) {
   row->clear();
-  ByteBuffer& text = row->text();
+  ByteBuffer& text = RowCutter::Text(row);
   ReadResult result;
   bool has_lf = false;
   for (;;) {
@@ -74,7 +76,7 @@ ReadResult Reader::Read(Row* row) {
     text.Resize(1);
     const LineSource::Status status = lines_.Next(&text, &has_lf, &result.failure);
     if (status == LineSource::Status::kEnd) {
-      row->EndText();
+      RowCutter::EndText(row);
       result.status = ReadStatus::kEndOfInput;
       return result;
     }
@@ -83,7 +85,7 @@ ReadResult Reader::Read(Row* row) {
   }
   result.line = lines_.count();
   ParseRecord(row, has_lf, &result.failure);
-  row->EndText();
+  RowCutter::EndText(row);
   if (expected_width_ == 0) expected_width_ = row->size();
   if (result.failure.present()) {
     result.status = ReadStatus::kFileFailure;
@@ -95,11 +97,11 @@ ReadResult Reader::Read(Row* row) {
 
 // The dialect (reader.h) departs from common CSV in its white space, its
 // lenient quotes and in never failing. The record's text is cut into cells
-// where it stands in the row (Row::Cutter): an unquoted cell is mostly left
-// where it is, its length byte taking the place of the comma before it; a
-// quoted cell's pieces are moved together, and the lines after its first
-// are read in behind it. So the row holds the record once, and never more
-// than one line of text not yet cut.
+// where it stands in the row (csv/row_cutter.h): an unquoted cell is mostly
+// left where it is, its length byte taking the place of the comma before
+// it; a quoted cell's pieces are moved together, and the lines after its
+// first are read in behind it. So the row holds the record once, and never
+// more than one line of text not yet cut.
 void Reader::ParseRecord(Row* row, bool has_lf, Error* failure) {
   size_t from = 1;  // where the next cell's text starts
   while (CutUnquotedCells(row, &from) && CutQuotedCell(row, &from, &has_lf, failure)) {
@@ -107,8 +109,8 @@ void Reader::ParseRecord(Row* row, bool has_lf, Error* failure) {
 }
 
 bool Reader::CutQuotedCell(Row* row, size_t* from, bool* has_lf, Error* failure) {
-  ByteBuffer& text = row->text();
-  Row::Cutter cutter(row);
+  ByteBuffer& text = RowCutter::Text(row);
+  RowCutter cutter(row);
   cutter.StartCell();
   size_t p = *from + 1;
   size_t piece = p;  // the cell's text on this line not yet taken starts here

@@ -94,56 +94,6 @@ class Row {
   // Keeps the first `n` cells (all of them when there are fewer).
   void Truncate(size_t n);
 
-  // For a parser that cuts the cells out of a record's text in place, so
-  // that the record is held once (Reader). The text is appended to text()
-  // behind the cells, starting a byte or more behind them, where the next
-  // cell's length byte goes; a Cutter then moves each cell from the text to
-  // the end of the cells. A cell always starts a byte or more behind the
-  // end of the cells, and its pieces no earlier than where they go, so a
-  // move never overwrites text still to be read. EndText drops the text
-  // that no cell took.
-  ByteBuffer& text() { return bytes_; }
-  void EndText() { EndCells(); }
-  // Holds where the row's cells end and how many there are while it lives,
-  // so that a parser's loop keeps them at hand, and gives them back when
-  // it goes.
-  class Cutter {
-   public:
-    explicit Cutter(Row* row) : row_(row), stored_(row->stored_), size_(row->size_) {}
-    ~Cutter() {
-      row_->stored_ = stored_;
-      row_->size_ = size_;
-    }
-    Cutter(const Cutter&) = delete;
-    Cutter& operator=(const Cutter&) = delete;
-
-    // The text [from, from + n) as the next cell.
-    void PutCell(size_t from, size_t n) {
-      char* const bytes = row_->bytes_.data();
-      if (from != stored_ + 1) std::memmove(bytes + stored_ + 1, bytes + from, n);
-      EndCell(bytes, n);
-    }
-    // A cell put together from pieces of the text: StartCell, AddToCell for
-    // each piece in order, then FinishCell.
-    void StartCell() { cell_end_ = stored_ + 1; }
-    void AddToCell(size_t from, size_t n) {
-      char* const bytes = row_->bytes_.data();
-      if (from != cell_end_) std::memmove(bytes + cell_end_, bytes + from, n);
-      cell_end_ += n;
-    }
-    // Where the cell being put together ends: text from here on may go.
-    size_t cell_end() const { return cell_end_; }
-    void FinishCell() { EndCell(row_->bytes_.data(), cell_end_ - stored_ - 1); }
-
-   private:
-    void EndCell(char* bytes, size_t n) { row_->EndCell(bytes, n, &stored_, &size_); }
-
-    Row* row_;
-    size_t stored_ = 0;
-    size_t size_ = 0;
-    size_t cell_end_ = 0;  // the end of the cell being put together
-  };
-
   friend bool operator==(const Row& a, const Row& b) {
     if (a.size() != b.size()) return false;
     const_iterator x = a.begin();
@@ -154,6 +104,9 @@ class Row {
   }
 
  private:
+  // The reader cuts cells into the store in place (csv/row_cutter.h).
+  friend class RowCutter;
+
   struct LongCell {
     size_t at;  // its length byte in the store
     size_t length;
@@ -161,7 +114,7 @@ class Row {
 
   // Ends the cell whose `n` bytes follow its length byte at `*stored`, the
   // end of the cells in `bytes`, of which there are `*size`: the row's own
-  // counts, or a Cutter's.
+  // counts, or a RowCutter's.
   void EndCell(char* bytes, size_t n, size_t* stored, size_t* size) {
     if (n < kLong) {
       bytes[*stored] = static_cast<char>(n);
@@ -193,8 +146,8 @@ class Row {
   }
 
   // The cells, [0, stored_), and a zero byte behind them once there are
-  // any (EndCells); while a parser cuts cells out of it, the record's text
-  // follows the cells instead.
+  // any (EndCells); while the reader cuts cells out of it, the record's
+  // text follows the cells instead.
   ByteBuffer bytes_;
   size_t stored_ = 0;
   size_t size_ = 0;  // cells
