@@ -19,11 +19,12 @@ namespace trellisk::csv {
 //
 // The cells are packed into one store, each as a length byte followed by its
 // bytes; a cell of 255 bytes or more has the byte 255 there, and its length
-// in a list of the long ones, found by where it starts. So a row takes about
-// the bytes of the record it was read from, commas included, whatever the
-// size of its cells: a record of a million empty cells costs a megabyte, not
-// sixteen. A cell is found by stepping to it from the first one, a few
-// instructions a step, so a row is walked (begin, end) rather than indexed.
+// in a list of the long ones, taken in turn as the row is walked. So a row
+// takes about the bytes of the record it was read from, commas included,
+// whatever the size of its cells: a record of a million empty cells costs a
+// megabyte, not sixteen. A cell is found by stepping to it from the first
+// one, a few instructions a step, so a row is walked (begin, end) rather
+// than indexed.
 class Row {
   static constexpr unsigned char kLong = 255;  // the length byte of a long cell
 
@@ -41,7 +42,7 @@ class Row {
     std::string_view operator*() const { return std::string_view(at_ + 1, length_); }
     const_iterator& operator++() {
       at_ += 1 + length_;
-      length_ = row_->LengthAt(at_);
+      ReadLength();
       return *this;
     }
     const_iterator operator++(int) {
@@ -55,12 +56,19 @@ class Row {
 
    private:
     friend class Row;
-    const_iterator(const Row* row, const char* at, size_t length)
-        : row_(row), at_(at), length_(length) {}
+    // At the length byte `at`, with the long cells' lengths from `next_long`
+    // on still to come; no length is read yet.
+    const_iterator(const char* at, const size_t* next_long) : at_(at), next_long_(next_long) {}
 
-    const Row* row_ = nullptr;
-    const char* at_ = nullptr;  // the cell's length byte
-    size_t length_ = 0;         // the cell's
+    // Reads the length of the cell at `at_` (0 at the end).
+    void ReadLength() {
+      const unsigned char n = static_cast<unsigned char>(*at_);
+      length_ = n != kLong ? n : *next_long_++;
+    }
+
+    const char* at_ = nullptr;           // the cell's length byte
+    const size_t* next_long_ = nullptr;  // the length of the next long cell to step onto
+    size_t length_ = 0;                  // the cell's
   };
 
   Row() = default;
@@ -74,8 +82,13 @@ class Row {
   // A buffer this long holds every cell with a separator before each.
   size_t stored() const { return stored_; }
 
-  const_iterator begin() const { return size_ == 0 ? end() : IteratorAt(0); }
-  const_iterator end() const { return const_iterator(this, bytes_.data() + stored_, 0); }
+  const_iterator begin() const {
+    if (size_ == 0) return end();
+    const_iterator first(bytes_.data(), longs_.data());
+    first.ReadLength();
+    return first;
+  }
+  const_iterator end() const { return const_iterator(bytes_.data() + stored_, nullptr); }
 
   // Drops all cells and stored bytes, keeping the capacity.
   void clear() {
@@ -107,11 +120,6 @@ class Row {
   // The reader cuts cells into the store in place (csv/row_cutter.h).
   friend class RowCutter;
 
-  struct LongCell {
-    size_t at;  // its length byte in the store
-    size_t length;
-  };
-
   // Ends the cell whose `n` bytes follow its length byte at `*stored`, the
   // end of the cells in `bytes`, of which there are `*size`: the row's own
   // counts, or a RowCutter's.
@@ -120,23 +128,10 @@ class Row {
       bytes[*stored] = static_cast<char>(n);
     } else {
       bytes[*stored] = static_cast<char>(kLong);
-      longs_.push_back(LongCell{*stored, n});
+      longs_.push_back(n);
     }
     *stored += 1 + n;
     ++*size;
-  }
-  // The length of the cell whose length byte is at `at` (0 at the end).
-  size_t LengthAt(const char* at) const {
-    const unsigned char n = static_cast<unsigned char>(*at);
-    return n != kLong ? n : LongLengthAt(static_cast<size_t>(at - bytes_.data()));
-  }
-  size_t LongLengthAt(size_t at) const;
-  // The first long cell whose length byte is at store offset `at` or after.
-  std::vector<LongCell>::const_iterator FirstLongFrom(size_t at) const;
-  // The cell whose length byte is at store offset `at`, or the end.
-  const_iterator IteratorAt(size_t at) const {
-    const char* const byte = bytes_.data() + at;
-    return const_iterator(this, byte, LengthAt(byte));
   }
   // Ends the store after the last cell, with the zero byte that an
   // iterator stepping past that cell reads as the next length.
@@ -151,8 +146,8 @@ class Row {
   ByteBuffer bytes_;
   size_t stored_ = 0;
   size_t size_ = 0;  // cells
-  // The long cells, in order.
-  std::vector<LongCell> longs_;
+  // The lengths of the long cells, in order.
+  std::vector<size_t> longs_;
 };
 
 }  // namespace trellisk::csv
