@@ -49,6 +49,34 @@ bool CutUnquotedCells(Row* row, size_t* from) {
   }
 }
 
+// Takes the quoted cell's text on the line in hand into the cell, from
+// `*piece` on, looking for quotes from `*p` on. Returns true at the closing
+// quote, with `*p` just behind it; false when the line ends first, all its
+// text taken.
+bool CutQuotedText(RowCutter& cutter, const ByteBuffer& text, size_t* p, size_t* piece) {
+  const char* const t = text.data();
+  const size_t end = text.size();
+  for (;;) {
+    const char* const quote = Find(t + *p, t + end, '"');
+    if (quote == t + end) {
+      cutter.AddToCell(*piece, end - *piece);
+      return false;
+    }
+    const size_t at = static_cast<size_t>(quote - t);
+    *p = at + 1;
+    if (*p == end || t[*p] == ',') {  // the closing quote
+      cutter.AddToCell(*piece, at - *piece);
+      return true;
+    }
+    // "" stands for one quote. A quote before any other byte is data,
+    // and that byte is the cell's next.
+    if (t[*p] == '"') {
+      cutter.AddToCell(*piece, *p - *piece);
+      *piece = ++*p;
+    }
+  }
+}
+
 }  // namespace
 
 Error ReadResult::ToError() const {
@@ -114,44 +142,23 @@ bool Reader::CutQuotedCell(Row* row, size_t* from, bool* has_lf, Error* failure)
   cutter.StartCell();
   size_t p = *from + 1;
   size_t piece = p;  // the cell's text on this line not yet taken starts here
-  for (;;) {
-    const char* const t = text.data();
-    const size_t end = text.size();
-    const char* const quote = Find(t + p, t + end, '"');
-    if (quote != t + end) {
-      const size_t at = static_cast<size_t>(quote - t);
-      p = at + 1;
-      if (p == end || t[p] == ',') {  // the closing quote
-        cutter.AddToCell(piece, at - piece);
-        break;
-      }
-      // "" stands for one quote. A quote before any other byte is data,
-      // and that byte is the cell's next.
-      if (t[p] == '"') {
-        cutter.AddToCell(piece, p - piece);
-        piece = ++p;
-      }
-      continue;
-    }
-    // No quote on the rest of the line, which joins the cell with its LF.
-    // The line's text is then used up: the LF and the next line are put
-    // where the cell ends. The next line goes on with the cell, unless this
-    // one lacks even an LF and has no rest (only the end of input leaves
-    // one) or the file failed on it; then the cell ends with what it holds,
-    // and so does the record.
-    cutter.AddToCell(piece, end - piece);
-    const bool rest = p != end;
+  while (!CutQuotedText(cutter, text, &p, &piece)) {
+    // No quote on the rest of the line, which joined the cell: the LF and
+    // the next line are put where the cell ends. The next line goes on with
+    // the cell, unless this one lacks even an LF and has no rest (only the
+    // end of input leaves one) or the file failed on it; then the cell ends
+    // with what it holds, and so does the record.
+    const bool rest = p != text.size();
     const bool had_lf = *has_lf;
     text.Resize(cutter.cell_end());
     if (had_lf) text.Append("\n", 1);
     piece = cutter.cell_end();
     p = text.size();
-    if ((rest || had_lf) && !failure->present() &&
-        lines_.Next(&text, has_lf, failure) != LineSource::Status::kEnd) {
-      continue;
+    if (!(rest || had_lf) || failure->present() ||
+        lines_.Next(&text, has_lf, failure) == LineSource::Status::kEnd) {
+      cutter.AddToCell(piece, text.size() - piece);
+      break;
     }
-    cutter.AddToCell(piece, text.size() - piece);
-    break;
   }
   cutter.FinishCell();
   if (p == text.size()) return false;
