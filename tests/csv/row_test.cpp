@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "csv_test_util.h"
+#include "support/row_cells.h"
 
 namespace trellisk::csv {
 namespace {
 
+using testing::Cells;
 using CellList = std::vector<std::string>;
 
 TEST(RowTest, HoldsCellsInOrder) {
