@@ -57,8 +57,9 @@ inline std::vector<Record> ReadRecords(csv::Reader& reader, size_t input_size) {
 inline uint64_t SeedOf(std::string_view data) { return Fnv1a(data); }
 
 // Read sizes drawn from `seed` (for testing::MemoryInputFile): mostly small,
-// some of about 4 KiB, some larger. A reader given a buffer of
-// BufferSize(seed) meets its boundaries with them.
+// some of about 4 KiB, some larger. A read fills at most the room left in
+// the reader's buffer, so a buffer of BufferSize(seed) is mostly filled to
+// its end, and the reader's own 64 KiB one in pieces of these sizes.
 inline std::vector<size_t> ChunkSizes(uint64_t seed) {
   std::mt19937_64 rng(seed);
   std::vector<size_t> sizes(16);
@@ -81,8 +82,10 @@ inline std::vector<size_t> ChunkSizes(uint64_t seed) {
   return sizes;
 }
 
-// A reader's first buffer size drawn from `seed`: small, so that lines of a
-// fuzz input move, and grow, the buffer.
+// A reader's buffer size drawn from `seed`: small (the line source allows 2
+// bytes at least), so that a fuzz input's lines are longer than the buffer,
+// which never grows, and come in many pieces, a CR held back at the
+// buffer's end among them.
 inline size_t BufferSize(uint64_t seed) { return 4 + seed % 61; }
 
 // What reading gives back for a cell the writer wrote: a line break inside

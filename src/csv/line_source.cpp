@@ -11,47 +11,15 @@ namespace trellisk::csv {
 LineSource::Status LineSource::Next(ByteBuffer* line, bool* has_lf, Error* failure) {
   ++count_;
   *has_lf = false;
-  if (at_start_) {
-    if (Error error = ReadFirstBytes(); error.present()) {
-      if (end_ == 0) {
-        // No byte came before the failure: the first line is empty.
-        *failure = std::move(error);
-        return Status::kFailure;
-      }
-      // The lines before the failure come first; the read after them
-      // meets it.
-      first_bytes_failure_ = std::move(error);
-    }
-  }
+  if (at_start_ && !StartInput(failure)) return Status::kFailure;
   const size_t appended_before = line->size();
   for (;;) {
-    const char* const buffer = buffer_.data();
-    const void* const lf = std::memchr(buffer + pos_, '\n', end_ - pos_);
-    if (lf != nullptr) {
-      const char* const at = static_cast<const char*>(lf);
-      size_t n = static_cast<size_t>(at - (buffer + pos_));
-      if (n > 0 && at[-1] == '\r') --n;
-      line->Append(buffer + pos_, n);
-      pos_ = static_cast<size_t>(at + 1 - buffer);
+    if (TakeLine(line)) {
       *has_lf = true;
       return Status::kLine;
     }
-    // The bytes in hand join the line, but a CR at their end, which belongs
-    // to the line break if an LF comes next. The buffer is then refilled
-    // behind what is held back, so it never grows.
-    size_t n = end_ - pos_;
-    if (n > 0 && buffer[end_ - 1] == '\r') --n;
-    line->Append(buffer + pos_, n);
-    pos_ += n;
-    if (pos_ > 0) {
-      std::memmove(buffer_.data(), buffer + pos_, end_ - pos_);
-      end_ -= pos_;
-      pos_ = 0;
-    }
     size_t got = 0;
-    Error error = first_bytes_failure_.present()
-                      ? std::exchange(first_bytes_failure_, Error())
-                      : file_->Read(buffer_.data() + end_, buffer_.size() - end_, &got);
+    Error error = Refill(line, &got);
     if (error.present() || got == 0) {
       // The end of input or a failure ends the line, and a CR held back
       // with it. The buffer is left empty, so a file rewound after the end
@@ -64,8 +32,50 @@ LineSource::Status LineSource::Next(ByteBuffer* line, bool* has_lf, Error* failu
       }
       return nothing ? Status::kEnd : Status::kLine;
     }
-    end_ += got;
   }
+}
+
+bool LineSource::StartInput(Error* failure) {
+  Error error = ReadFirstBytes();
+  if (!error.present()) return true;
+  if (end_ == 0) {
+    // No byte came before the failure: the first line is empty.
+    *failure = std::move(error);
+    return false;
+  }
+  // The lines before the failure come first; the read after them meets it.
+  first_bytes_failure_ = std::move(error);
+  return true;
+}
+
+bool LineSource::TakeLine(ByteBuffer* line) {
+  const char* const buffer = buffer_.data();
+  const void* const lf = std::memchr(buffer + pos_, '\n', end_ - pos_);
+  if (lf == nullptr) return false;
+  const char* const at = static_cast<const char*>(lf);
+  size_t n = static_cast<size_t>(at - (buffer + pos_));
+  if (n > 0 && at[-1] == '\r') --n;
+  line->Append(buffer + pos_, n);
+  pos_ = static_cast<size_t>(at + 1 - buffer);
+  return true;
+}
+
+Error LineSource::Refill(ByteBuffer* line, size_t* got) {
+  char* const buffer = buffer_.data();
+  size_t n = end_ - pos_;
+  if (n > 0 && buffer[end_ - 1] == '\r') --n;
+  line->Append(buffer + pos_, n);
+  pos_ += n;
+  // What is held back moves to the front, so the buffer never grows.
+  if (pos_ > 0) {
+    std::memmove(buffer, buffer + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  if (first_bytes_failure_.present()) return std::exchange(first_bytes_failure_, Error());
+  Error error = file_->Read(buffer + end_, buffer_.size() - end_, got);
+  if (!error.present()) end_ += *got;
+  return error;
 }
 
 Error LineSource::ReadFirstBytes() {

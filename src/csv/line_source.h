@@ -69,6 +69,19 @@ class LineSource {
   int64_t count() const { return count_; }
 
  private:
+  // Reads the first bytes for Next. Returns false when the file failed
+  // before any byte, with the failure in `*failure`.
+  bool StartInput(Error* failure);
+  // When the bytes in hand hold an LF, appends the line they end there to
+  // `*line`, without the LF and a CR right before it, and takes them.
+  // Returns whether they held one.
+  bool TakeLine(ByteBuffer* line);
+  // Appends the bytes in hand to `*line` but a CR at their end, which
+  // belongs to the line break if an LF comes next, and reads more behind
+  // what is held back: `*got` bytes. Returns the file's own error (or the
+  // one ReadFirstBytes met for Next).
+  Error Refill(ByteBuffer* line, size_t* got);
+
   platform::InputFile* file_;
   int64_t count_ = 0;
   bool at_start_ = true;  // the first bytes are still to be read

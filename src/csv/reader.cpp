@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "csv/row_cutter.h"
 #include "text/white_space.h"
 
 namespace trellisk::csv {
@@ -30,9 +31,10 @@ inline const char* SkipWhiteSpace(const char* p, const char* end) {
 // empty last cell). Returns true with `*from` at the quote of a quoted cell,
 // false at the end of the record.
 bool CutUnquotedCells(Row* row, size_t* from) {
-  Row::Cutter cutter(row);
-  const char* const start = row->text().data();
-  const char* const end = start + row->text().size();
+  const ByteBuffer& text = RowCutter::Text(row);
+  RowCutter cutter(row);
+  const char* const start = text.data();
+  const char* const end = start + text.size();
   const char* p = start + *from;
   for (;;) {
     if (p != end && text::MayBoundWhiteSpace(*p)) p = SkipWhiteSpace(p, end);
@@ -44,6 +46,34 @@ bool CutUnquotedCells(Row* row, size_t* from) {
     cutter.PutCell(static_cast<size_t>(p - start), static_cast<size_t>(comma - p));
     if (comma == end) return false;
     p = comma + 1;
+  }
+}
+
+// Takes the quoted cell's text on the line in hand into the cell, from
+// `*piece` on, looking for quotes from `*p` on. Returns true at the closing
+// quote, with `*p` just behind it; false when the line ends first, all its
+// text taken.
+bool CutQuotedText(RowCutter& cutter, const ByteBuffer& text, size_t* p, size_t* piece) {
+  const char* const t = text.data();
+  const size_t end = text.size();
+  for (;;) {
+    const char* const quote = Find(t + *p, t + end, '"');
+    if (quote == t + end) {
+      cutter.AddToCell(*piece, end - *piece);
+      return false;
+    }
+    const size_t at = static_cast<size_t>(quote - t);
+    *p = at + 1;
+    if (*p == end || t[*p] == ',') {  // the closing quote
+      cutter.AddToCell(*piece, at - *piece);
+      return true;
+    }
+    // "" stands for one quote. A quote before any other byte is data,
+    // and that byte is the cell's next.
+    if (t[*p] == '"') {
+      cutter.AddToCell(*piece, *p - *piece);
+      *piece = ++*p;
+    }
   }
 }
 
@@ -65,7 +95,7 @@ Error ReadResult::ToError() const {
 
 ReadResult Reader::Read(Row* row) {
   row->clear();
-  ByteBuffer& text = row->text();
+  ByteBuffer& text = RowCutter::Text(row);
   ReadResult result;
   bool has_lf = false;
   for (;;) {
@@ -74,7 +104,7 @@ ReadResult Reader::Read(Row* row) {
     text.Resize(1);
     const LineSource::Status status = lines_.Next(&text, &has_lf, &result.failure);
     if (status == LineSource::Status::kEnd) {
-      row->EndText();
+      RowCutter::EndText(row);
       result.status = ReadStatus::kEndOfInput;
       return result;
     }
@@ -83,7 +113,7 @@ ReadResult Reader::Read(Row* row) {
   }
   result.line = lines_.count();
   ParseRecord(row, has_lf, &result.failure);
-  row->EndText();
+  RowCutter::EndText(row);
   if (expected_width_ == 0) expected_width_ = row->size();
   if (result.failure.present()) {
     result.status = ReadStatus::kFileFailure;
@@ -95,11 +125,11 @@ ReadResult Reader::Read(Row* row) {
 
 // The dialect (reader.h) departs from common CSV in its white space, its
 // lenient quotes and in never failing. The record's text is cut into cells
-// where it stands in the row (Row::Cutter): an unquoted cell is mostly left
-// where it is, its length byte taking the place of the comma before it; a
-// quoted cell's pieces are moved together, and the lines after its first
-// are read in behind it. So the row holds the record once, and never more
-// than one line of text not yet cut.
+// where it stands in the row (csv/row_cutter.h): an unquoted cell is mostly
+// left where it is, its length byte taking the place of the comma before
+// it; a quoted cell's pieces are moved together, and the lines after its
+// first are read in behind it. So the row holds the record once, and never
+// more than one line of text not yet cut.
 void Reader::ParseRecord(Row* row, bool has_lf, Error* failure) {
   size_t from = 1;  // where the next cell's text starts
   while (CutUnquotedCells(row, &from) && CutQuotedCell(row, &from, &has_lf, failure)) {
@@ -107,49 +137,28 @@ void Reader::ParseRecord(Row* row, bool has_lf, Error* failure) {
 }
 
 bool Reader::CutQuotedCell(Row* row, size_t* from, bool* has_lf, Error* failure) {
-  ByteBuffer& text = row->text();
-  Row::Cutter cutter(row);
+  ByteBuffer& text = RowCutter::Text(row);
+  RowCutter cutter(row);
   cutter.StartCell();
   size_t p = *from + 1;
   size_t piece = p;  // the cell's text on this line not yet taken starts here
-  for (;;) {
-    const char* const t = text.data();
-    const size_t end = text.size();
-    const char* const quote = Find(t + p, t + end, '"');
-    if (quote != t + end) {
-      const size_t at = static_cast<size_t>(quote - t);
-      p = at + 1;
-      if (p == end || t[p] == ',') {  // the closing quote
-        cutter.AddToCell(piece, at - piece);
-        break;
-      }
-      // "" stands for one quote. A quote before any other byte is data,
-      // and that byte is the cell's next.
-      if (t[p] == '"') {
-        cutter.AddToCell(piece, p - piece);
-        piece = ++p;
-      }
-      continue;
-    }
-    // No quote on the rest of the line, which joins the cell with its LF.
-    // The line's text is then used up: the LF and the next line are put
-    // where the cell ends. The next line goes on with the cell, unless this
-    // one lacks even an LF and has no rest (only the end of input leaves
-    // one) or the file failed on it; then the cell ends with what it holds,
-    // and so does the record.
-    cutter.AddToCell(piece, end - piece);
-    const bool rest = p != end;
+  while (!CutQuotedText(cutter, text, &p, &piece)) {
+    // No quote on the rest of the line, which joined the cell: the LF and
+    // the next line are put where the cell ends. The next line goes on with
+    // the cell, unless this one lacks even an LF and has no rest (only the
+    // end of input leaves one) or the file failed on it; then the cell ends
+    // with what it holds, and so does the record.
+    const bool rest = p != text.size();
     const bool had_lf = *has_lf;
     text.Resize(cutter.cell_end());
     if (had_lf) text.Append("\n", 1);
     piece = cutter.cell_end();
     p = text.size();
-    if ((rest || had_lf) && !failure->present() &&
-        lines_.Next(&text, has_lf, failure) != LineSource::Status::kEnd) {
-      continue;
+    if (!(rest || had_lf) || failure->present() ||
+        lines_.Next(&text, has_lf, failure) == LineSource::Status::kEnd) {
+      cutter.AddToCell(piece, text.size() - piece);
+      break;
     }
-    cutter.AddToCell(piece, text.size() - piece);
-    break;
   }
   cutter.FinishCell();
   if (p == text.size()) return false;

@@ -1,22 +1,16 @@
 #include "csv/row.h"
 
-#include <algorithm>
-#include <iterator>
-
 namespace trellisk::csv {
-
-std::vector<Row::LongCell>::const_iterator Row::FirstLongFrom(size_t at) const {
-  return std::lower_bound(longs_.begin(), longs_.end(), at,
-                          [](const LongCell& cell, size_t offset) { return cell.at < offset; });
-}
-
-size_t Row::LongLengthAt(size_t at) const { return FirstLongFrom(at)->length; }
 
 void Row::Truncate(size_t n) {
   if (n >= size_) return;
-  stored_ =
-      static_cast<size_t>(std::next(begin(), static_cast<std::ptrdiff_t>(n)).at_ - bytes_.data());
-  longs_.erase(FirstLongFrom(stored_), longs_.end());
+  const_iterator cut = begin();
+  size_t longs = 0;  // among the cells kept
+  for (size_t i = 0; i < n; ++i, ++cut) {
+    if ((*cut).size() >= kLong) ++longs;
+  }
+  stored_ = static_cast<size_t>(cut.at_ - bytes_.data());
+  longs_.resize(longs);
   size_ = n;
   EndCells();
 }

@@ -19,11 +19,12 @@ namespace trellisk::csv {
 //
 // The cells are packed into one store, each as a length byte followed by its
 // bytes; a cell of 255 bytes or more has the byte 255 there, and its length
-// in a list of the long ones, found by where it starts. So a row takes about
-// the bytes of the record it was read from, commas included, whatever the
-// size of its cells: a record of a million empty cells costs a megabyte, not
-// sixteen. A cell is found by stepping to it from the first one, a few
-// instructions a step, so a row is walked (begin, end) rather than indexed.
+// in a list of the long ones, taken in turn as the row is walked. So a row
+// takes about the bytes of the record it was read from, commas included,
+// whatever the size of its cells: a record of a million empty cells costs a
+// megabyte, not sixteen. A cell is found by stepping to it from the first
+// one, a few instructions a step, so a row is walked (begin, end) rather
+// than indexed.
 class Row {
   static constexpr unsigned char kLong = 255;  // the length byte of a long cell
 
@@ -41,7 +42,7 @@ class Row {
     std::string_view operator*() const { return std::string_view(at_ + 1, length_); }
     const_iterator& operator++() {
       at_ += 1 + length_;
-      length_ = row_->LengthAt(at_);
+      ReadLength();
       return *this;
     }
     const_iterator operator++(int) {
@@ -55,12 +56,19 @@ class Row {
 
    private:
     friend class Row;
-    const_iterator(const Row* row, const char* at, size_t length)
-        : row_(row), at_(at), length_(length) {}
+    // At the length byte `at`, with the long cells' lengths from `next_long`
+    // on still to come; no length is read yet.
+    const_iterator(const char* at, const size_t* next_long) : at_(at), next_long_(next_long) {}
 
-    const Row* row_ = nullptr;
-    const char* at_ = nullptr;  // the cell's length byte
-    size_t length_ = 0;         // the cell's
+    // Reads the length of the cell at `at_` (0 at the end).
+    void ReadLength() {
+      const unsigned char n = static_cast<unsigned char>(*at_);
+      length_ = n != kLong ? n : *next_long_++;
+    }
+
+    const char* at_ = nullptr;           // the cell's length byte
+    const size_t* next_long_ = nullptr;  // the length of the next long cell to step onto
+    size_t length_ = 0;                  // the cell's
   };
 
   Row() = default;
@@ -74,8 +82,13 @@ class Row {
   // A buffer this long holds every cell with a separator before each.
   size_t stored() const { return stored_; }
 
-  const_iterator begin() const { return size_ == 0 ? end() : IteratorAt(0); }
-  const_iterator end() const { return const_iterator(this, bytes_.data() + stored_, 0); }
+  const_iterator begin() const {
+    if (size_ == 0) return end();
+    const_iterator first(bytes_.data(), longs_.data());
+    first.ReadLength();
+    return first;
+  }
+  const_iterator end() const { return const_iterator(bytes_.data() + stored_, nullptr); }
 
   // Drops all cells and stored bytes, keeping the capacity.
   void clear() {
@@ -94,56 +107,6 @@ class Row {
   // Keeps the first `n` cells (all of them when there are fewer).
   void Truncate(size_t n);
 
-  // For a parser that cuts the cells out of a record's text in place, so
-  // that the record is held once (Reader). The text is appended to text()
-  // behind the cells, starting a byte or more behind them, where the next
-  // cell's length byte goes; a Cutter then moves each cell from the text to
-  // the end of the cells. A cell always starts a byte or more behind the
-  // end of the cells, and its pieces no earlier than where they go, so a
-  // move never overwrites text still to be read. EndText drops the text
-  // that no cell took.
-  ByteBuffer& text() { return bytes_; }
-  void EndText() { EndCells(); }
-  // Holds where the row's cells end and how many there are while it lives,
-  // so that a parser's loop keeps them at hand, and gives them back when
-  // it goes.
-  class Cutter {
-   public:
-    explicit Cutter(Row* row) : row_(row), stored_(row->stored_), size_(row->size_) {}
-    ~Cutter() {
-      row_->stored_ = stored_;
-      row_->size_ = size_;
-    }
-    Cutter(const Cutter&) = delete;
-    Cutter& operator=(const Cutter&) = delete;
-
-    // The text [from, from + n) as the next cell.
-    void PutCell(size_t from, size_t n) {
-      char* const bytes = row_->bytes_.data();
-      if (from != stored_ + 1) std::memmove(bytes + stored_ + 1, bytes + from, n);
-      EndCell(bytes, n);
-    }
-    // A cell put together from pieces of the text: StartCell, AddToCell for
-    // each piece in order, then FinishCell.
-    void StartCell() { cell_end_ = stored_ + 1; }
-    void AddToCell(size_t from, size_t n) {
-      char* const bytes = row_->bytes_.data();
-      if (from != cell_end_) std::memmove(bytes + cell_end_, bytes + from, n);
-      cell_end_ += n;
-    }
-    // Where the cell being put together ends: text from here on may go.
-    size_t cell_end() const { return cell_end_; }
-    void FinishCell() { EndCell(row_->bytes_.data(), cell_end_ - stored_ - 1); }
-
-   private:
-    void EndCell(char* bytes, size_t n) { row_->EndCell(bytes, n, &stored_, &size_); }
-
-    Row* row_;
-    size_t stored_ = 0;
-    size_t size_ = 0;
-    size_t cell_end_ = 0;  // the end of the cell being put together
-  };
-
   friend bool operator==(const Row& a, const Row& b) {
     if (a.size() != b.size()) return false;
     const_iterator x = a.begin();
@@ -154,36 +117,21 @@ class Row {
   }
 
  private:
-  struct LongCell {
-    size_t at;  // its length byte in the store
-    size_t length;
-  };
+  // The reader cuts cells into the store in place (csv/row_cutter.h).
+  friend class RowCutter;
 
   // Ends the cell whose `n` bytes follow its length byte at `*stored`, the
   // end of the cells in `bytes`, of which there are `*size`: the row's own
-  // counts, or a Cutter's.
+  // counts, or a RowCutter's.
   void EndCell(char* bytes, size_t n, size_t* stored, size_t* size) {
     if (n < kLong) {
       bytes[*stored] = static_cast<char>(n);
     } else {
       bytes[*stored] = static_cast<char>(kLong);
-      longs_.push_back(LongCell{*stored, n});
+      longs_.push_back(n);
     }
     *stored += 1 + n;
     ++*size;
-  }
-  // The length of the cell whose length byte is at `at` (0 at the end).
-  size_t LengthAt(const char* at) const {
-    const unsigned char n = static_cast<unsigned char>(*at);
-    return n != kLong ? n : LongLengthAt(static_cast<size_t>(at - bytes_.data()));
-  }
-  size_t LongLengthAt(size_t at) const;
-  // The first long cell whose length byte is at store offset `at` or after.
-  std::vector<LongCell>::const_iterator FirstLongFrom(size_t at) const;
-  // The cell whose length byte is at store offset `at`, or the end.
-  const_iterator IteratorAt(size_t at) const {
-    const char* const byte = bytes_.data() + at;
-    return const_iterator(this, byte, LengthAt(byte));
   }
   // Ends the store after the last cell, with the zero byte that an
   // iterator stepping past that cell reads as the next length.
@@ -193,13 +141,13 @@ class Row {
   }
 
   // The cells, [0, stored_), and a zero byte behind them once there are
-  // any (EndCells); while a parser cuts cells out of it, the record's text
-  // follows the cells instead.
+  // any (EndCells); while the reader cuts cells out of it, the record's
+  // text follows the cells instead.
   ByteBuffer bytes_;
   size_t stored_ = 0;
   size_t size_ = 0;  // cells
-  // The long cells, in order.
-  std::vector<LongCell> longs_;
+  // The lengths of the long cells, in order.
+  std::vector<size_t> longs_;
 };
 
 }  // namespace trellisk::csv

@@ -8,14 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "csv_test_util.h"
 #include "support/memory_files.h"
 #include "support/read_steps.h"
+#include "support/row_cells.h"
 #include "text/utf8.h"
 
 namespace trellisk::csv {
 namespace {
 
+using testing::Cells;
 using CellList = std::vector<std::string>;
 using testing::MemoryInputFile;
 

@@ -8,12 +8,14 @@
 #include "csv/reader.h"
 #include "csv/row.h"
 #include "csv/writer.h"
-#include "csv_test_util.h"
 #include "support/memory_files.h"
+#include "support/row_cells.h"
 #include "text/utf8.h"
 
 namespace trellisk::csv {
 namespace {
+
+using testing::Cells;
 
 // Pieces that exercise quoting and white space, plus plain text.
 const char* const kPieces[] = {

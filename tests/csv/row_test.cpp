@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "csv_test_util.h"
+#include "support/row_cells.h"
 
 namespace trellisk::csv {
 namespace {
 
+using testing::Cells;
 using CellList = std::vector<std::string>;
 
 TEST(RowTest, HoldsCellsInOrder) {
@@ -39,8 +40,8 @@ TEST(RowTest, CopyIsIndependentOfTheOriginal) {
 }
 
 // Cells of every length class (a length byte up to 254, a long cell from
-// 255 on, found by where it starts) in rows of many of them: walked and cut
-// anywhere, a row gives back what it was given.
+// 255 on, its length taken in turn as the row is walked) in rows of many of
+// them: walked and cut anywhere, a row gives back what it was given.
 TEST(RowTest, WalksIndexesAndCutsRowsOfAnyWidthAndCellLength) {
   const size_t lengths[] = {0, 1, 254, 255, 256, 3, 70000, 2};
   for (size_t width : {0, 1, 63, 64, 65, 128, 200}) {
@@ -58,7 +59,10 @@ TEST(RowTest, WalksIndexesAndCutsRowsOfAnyWidthAndCellLength) {
     for (const std::string& cell : cells) bytes += cell.size() + 1;
     EXPECT_EQ(row.stored(), bytes);  // one byte a cell besides its own
 
-    for (size_t n : {size_t{0}, size_t{1}, size_t{63}, size_t{64}, size_t{65}, width + 1}) {
+    // Cut before short cells and before long ones of 255, 256 and 70000
+    // bytes (3, 4, 6).
+    for (size_t n : {size_t{0}, size_t{1}, size_t{3}, size_t{4}, size_t{6}, size_t{63}, size_t{64},
+                     size_t{65}, width + 1}) {
       Row cut = row;
       cut.Truncate(n);
       CellList kept(cells.begin(), cells.begin() + std::min(n, width));
