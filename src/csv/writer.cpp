@@ -67,16 +67,35 @@ inline bool StartMayNeedQuotes(std::string_view cell) {
   return !cell.empty() && (text::MayBoundWhiteSpace(cell[0]) || cell[0] == '\\');
 }
 
+// Hands `put` the bytes of `cell` in quotes, in pieces: the opening
+// quote, the cell with every quote doubled, the closing quote.
+template <typename Put>
+void PutQuoted(std::string_view cell, Put put) {
+  put("\"");
+  for (;;) {
+    const void* quote = std::memchr(cell.data(), '"', cell.size());
+    if (quote == nullptr) break;
+    // The quote goes out twice: once with the bytes before it, then alone.
+    const size_t n = static_cast<const char*>(quote) - cell.data() + 1;
+    put(cell.substr(0, n));
+    put("\"");
+    cell.remove_prefix(n);
+  }
+  put(cell);
+  put("\"");
+}
+
 }  // namespace
 
 void Writer::WriteCell(std::string_view cell) {
   // Most cells need no quotes and fit: the copy made while looking at them
   // stays.
-  char* const out = buffer_ + used_;
-  if (cell.size() < kBufferSize - used_ && !StartMayNeedQuotes(cell) &&
+  const size_t used = used_;
+  char* const out = buffer_ + used;
+  if (cell.size() < kBufferSize - used && !StartMayNeedQuotes(cell) &&
       CopyWhilePlain(cell.data(), cell.size(), out)) {
     out[cell.size()] = ',';
-    used_ += cell.size() + 1;
+    used_ = used + cell.size() + 1;
   } else {
     WriteCellSlowly(cell);
   }
@@ -84,9 +103,10 @@ void Writer::WriteCell(std::string_view cell) {
 
 const Error& Writer::EndRecord() {
   // The record ends with a line feed in place of its last comma. A cell's
-  // comma is appended after any flush the cell made, so a record with cells
-  // has it at the end of the buffer; a record without has a line feed, the
-  // signature or nothing there. After a failure nothing reaches the file.
+  // comma is the last byte it appends, after any flush, so a record with
+  // cells ends in the buffer with it; one without leaves a line feed, the
+  // signature or nothing there. (After a failure none of it reaches the
+  // file.)
   if (used_ > 0 && buffer_[used_ - 1] == ',') {
     buffer_[used_ - 1] = '\n';
   } else {
@@ -105,19 +125,15 @@ void Writer::WriteSignature() { Append(text::kUtf8Signature); }
 void Writer::WriteCellSlowly(std::string_view cell) {
   if (!NeedsQuotes(cell)) {
     Append(cell);
+  } else if (2 * cell.size() + 2 < kBufferSize - used_) {
+    // Quoted, it fits with its comma: it goes straight into the buffer.
+    PutQuoted(cell, [this](std::string_view piece) {
+      std::memcpy(buffer_ + used_, piece.data(), piece.size());
+      used_ += piece.size();
+    });
   } else {
-    Append("\"");
-    for (;;) {
-      const void* quote = std::memchr(cell.data(), '"', cell.size());
-      if (quote == nullptr) break;
-      // The quote goes out twice: once with the bytes before it, then alone.
-      const size_t n = static_cast<const char*>(quote) - cell.data() + 1;
-      Append(cell.substr(0, n));
-      Append("\"");
-      cell.remove_prefix(n);
-    }
-    Append(cell);
-    Append("\"");
+    // A long cell goes through the buffer in pieces.
+    PutQuoted(cell, [this](std::string_view piece) { Append(piece); });
   }
   Append(",");
 }

@@ -18,9 +18,9 @@ namespace trellisk::csv {
 // empty cell writes nothing, so an empty record and a record of one empty
 // cell both write an empty line.
 //
-// Once a write to the file has failed, every later EndRecord, Write and Flush returns
-// the same error and nothing more is written. Bytes still buffered when the
-// writer is destroyed are dropped: call Flush.
+// Once a write to the file has failed, every later EndRecord, Write and
+// Flush returns the same error and nothing more is written. Bytes still
+// buffered when the writer is destroyed are dropped: call Flush.
 //
 // bench/count counts every call into Writer as the writer's instructions, by
 // this name: a rename renames it there too.
@@ -30,9 +30,8 @@ class Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
-  // Appends one cell of the record in hand, followed by a comma; bytes
-  // reach the file when the buffer fills. A record is its cells, in order,
-  // then EndRecord.
+  // Appends one cell to the record in hand; bytes reach the file when the
+  // buffer fills. A record is its cells, in order, then EndRecord.
   void WriteCell(std::string_view cell);
   // Ends the record in hand, of the cells written since the last one ended.
   // Returns the first failure of the file so far.
@@ -54,7 +53,7 @@ class Writer {
  private:
   static constexpr size_t kBufferSize = 4096;
 
-  // WriteCell for a cell that needs quotes or may not fit the buffer.
+  // WriteCell for a cell that may need quotes or may not fit the buffer.
   void WriteCellSlowly(std::string_view cell);
   // Appends to the buffer, handing it to the file whenever it is full.
   void Append(std::string_view bytes);
