@@ -15,6 +15,26 @@
 
 namespace trellisk::convert {
 
+// The fold's columns, classed once from the header as FoldTransactionCodes
+// describes.
+struct FoldLayout {
+  // One byte a column, as a long header may have millions of them.
+  enum class ColumnClass : unsigned char { kSpillOver, kCode, kOrdinary };
+  std::vector<ColumnClass> classes;       // by position in the names
+  size_t last_code_column = kNoPosition;  // kNoPosition: no code column
+  size_t width = 0;                       // the header row's: every output record's
+};
+
+// The layout for `headerRow`, whose columns are classed by `names`, the
+// transformedHeaderRow.
+FoldLayout LayOutFold(const csv::Row& headerRow, const csv::Row& names);
+
+// Folds `row` by `layout` into one output record, which it ends (and so
+// flushes) through `record`. The folded text is built in `folded`, which
+// grows to the longest row's and is to be handed to every row.
+void FoldRecord(const FoldLayout& layout, const csv::Row& row, csv::ByteBuffer* folded,
+                OutputRecord& record);
+
 // The transaction-code folding: writes `headerRow`, then one record per row
 // left in `reader`, as wide as `headerRow`; a blank row (every cell empty
 // after trimming) carries nothing and is skipped. Columns are classed by the
@@ -35,25 +55,6 @@ namespace trellisk::convert {
 //
 // bench/count finds the mode's own instructions by this function's name: a
 // rename renames it there too.
-// The fold's columns, classed once from the header.
-struct FoldLayout {
-  // One byte a column, as a long header may have millions of them.
-  enum class ColumnClass : unsigned char { kSpillOver, kCode, kOrdinary };
-  std::vector<ColumnClass> classes;       // by position in the names
-  size_t last_code_column = kNoPosition;  // kNoPosition: no code column
-  size_t width = 0;                       // the header row's: every output record's
-};
-
-// The layout for `headerRow`, whose columns are classed by `names`, the
-// transformedHeaderRow.
-FoldLayout LayOutFold(const csv::Row& headerRow, const csv::Row& names);
-
-// Folds `row` by `layout` into one output record of `record`, and ends it.
-// The folded text is built in `folded`, which grows to the longest row's
-// and is to be handed to every row.
-void FoldRecord(const FoldLayout& layout, const csv::Row& row, csv::ByteBuffer* folded,
-                OutputRecord& record);
-
 void FoldTransactionCodes(platform::Env& env, HeaderDetection detection, csv::Reader& reader,
                           csv::Writer& writer);
 
