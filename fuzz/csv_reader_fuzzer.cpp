@@ -29,17 +29,15 @@ using testing::Cells;
 void CheckRowsReadWriteBack(const std::vector<Record>& records) {
   testing::MemoryOutputFile out;
   csv::Writer writer(&out);
-  // The same rows as cells write the same bytes.
+  // The same rows given cell by cell write the same bytes.
   testing::MemoryOutputFile out_cells;
   csv::Writer cells_writer(&out_cells);
-  std::vector<std::string_view> views;
   std::vector<std::vector<std::string>> expected;
   for (const Record& record : records) {
     const csv::Row& row = record.row;
     Check(!writer.Write(row).present(), "write");
-    views.clear();
-    for (const std::string_view cell : row) views.push_back(cell);
-    Check(!cells_writer.Write(views).present(), "write cells");
+    for (const std::string_view cell : row) cells_writer.WriteCell(cell);
+    Check(!cells_writer.EndRecord().present(), "write cells");
     if (row.size() == 1 && (*row.begin()).empty()) continue;
     std::vector<std::string>& back = expected.emplace_back();
     for (const std::string_view cell : row) back.push_back(AsReadBack(cell));

@@ -125,7 +125,7 @@ void WriteEncounters(platform::Env& env, csv::Writer& writer, const PivotLayout&
                  : i == layout.patient_sex_column ? fixed.patient_sex
                                                   : std::string_view());
     }
-    record.Add(answers);
+    for (const std::string_view answer : answers) record.Add(answer);
     record.End();
   }
 }

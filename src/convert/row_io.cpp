@@ -50,7 +50,6 @@ void WriteRow(platform::Env& env, csv::Writer& writer, const csv::Row& row) {
 }
 
 void OutputRecord::End() {
-  Pass();
   loghelper::FatalErr(env_, writer_.EndRecord());
   loghelper::FatalErr(env_, writer_.Flush());
 }

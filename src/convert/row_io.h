@@ -1,9 +1,6 @@
 #ifndef TRELLISK_CONVERT_ROW_IO_H_
 #define TRELLISK_CONVERT_ROW_IO_H_
 
-#include <array>
-#include <cstddef>
-#include <span>
 #include <string_view>
 
 #include "csv/reader.h"
@@ -45,37 +42,21 @@ bool SkipRows(platform::Env& env, csv::Reader& reader, int n);
 // written after the first failure.
 void WriteRow(platform::Env& env, csv::Writer& writer, const csv::Row& row);
 
-// An output record made as it is written, a cell at a time: the cells go to
-// the writer 64 at a time, so that a record as wide as a long header takes
-// no more room than that. End ends the record and flushes it, as WriteRow
-// does; the next cells make the next record.
+// An output record made as it is written, a cell at a time. End ends the
+// record and flushes it, as WriteRow does; the next cells make the next
+// record.
 class OutputRecord {
  public:
   OutputRecord(platform::Env& env, csv::Writer& writer) : env_(env), writer_(writer) {}
   OutputRecord(const OutputRecord&) = delete;
   OutputRecord& operator=(const OutputRecord&) = delete;
 
-  void Add(std::string_view cell) {
-    cells_[size_++] = cell;
-    if (size_ == cells_.size()) Pass();
-  }
-  void Add(std::span<const std::string_view> cells) {
-    Pass();
-    writer_.WriteCells(cells);
-  }
+  void Add(std::string_view cell) { writer_.WriteCell(cell); }
   void End();
 
  private:
-  // Hands the cells added to the writer.
-  void Pass() {
-    writer_.WriteCells(std::span(cells_.data(), size_));
-    size_ = 0;
-  }
-
   platform::Env& env_;
   csv::Writer& writer_;
-  std::array<std::string_view, 64> cells_;
-  size_t size_ = 0;
 };
 
 }  // namespace trellisk::convert

@@ -67,104 +67,75 @@ inline bool StartMayNeedQuotes(std::string_view cell) {
   return !cell.empty() && (text::MayBoundWhiteSpace(cell[0]) || cell[0] == '\\');
 }
 
-// Writes `cell` at `out` by the quoting rule and returns the end; `out`
-// has room for twice the cell and two bytes.
-char* PutByQuotingRule(std::string_view cell, char* out) {
-  if (!NeedsQuotes(cell)) {
-    if (!cell.empty()) std::memcpy(out, cell.data(), cell.size());
-    return out + cell.size();
-  }
-  *out++ = '"';
-  for (;;) {
-    const void* quote = std::memchr(cell.data(), '"', cell.size());
-    const size_t n = quote == nullptr ? cell.size() : static_cast<const char*>(quote) - cell.data();
-    if (n > 0) std::memcpy(out, cell.data(), n);
-    out += n;
-    if (quote == nullptr) break;
-    *out++ = '"';
-    *out++ = '"';
-    cell.remove_prefix(n + 1);
-  }
-  *out++ = '"';
-  return out;
-}
-
-}  // namespace
-
-template <typename Cells>
-void Writer::PutCells(Cells cell, Cells end) {
-  // Where the next byte goes; used_ is brought up to date around Append.
-  char* out = buffer_ + used_;
-  for (; cell != end; ++cell) {
-    const std::string_view text = *cell;
-    // A cell that fits quoted, with its comma, goes straight in; most need
-    // no quotes, and the copy made while looking at them stays.
-    if (2 * text.size() + 3 > static_cast<size_t>(buffer_ + kBufferSize - out)) {
-      // A long cell goes out through the buffer in pieces.
-      used_ = out - buffer_;
-      AppendByQuotingRule(text);
-      Append(",");
-      out = buffer_ + used_;
-      continue;
-    }
-    if (!StartMayNeedQuotes(text) && CopyWhilePlain(text.data(), text.size(), out)) {
-      out += text.size();
-    } else {
-      out = PutByQuotingRule(text, out);
-    }
-    *out++ = ',';
-  }
-  used_ = out - buffer_;
-}
-
-const Error& Writer::Write(std::span<const std::string_view> cells) {
-  WriteCells(cells);
-  return EndRecord();
-}
-
-const Error& Writer::Write(const Row& row) {
-  if (failure_.present()) return failure_;
-  record_has_cells_ = !row.empty();
-  PutCells(row.begin(), row.end());
-  return EndRecord();
-}
-
-void Writer::WriteCells(std::span<const std::string_view> cells) {
-  if (failure_.present() || cells.empty()) return;
-  PutCells(cells.begin(), cells.end());
-  record_has_cells_ = true;
-}
-
-const Error& Writer::EndRecord() {
-  // The record ends with a line feed in place of its last comma.
-  if (!std::exchange(record_has_cells_, false) || failure_.present()) {
-    Append("\n");
-  } else {
-    buffer_[used_ - 1] = '\n';
-  }
-  return failure_;
-}
-
-void Writer::WriteSignature() { Append(text::kUtf8Signature); }
-
-void Writer::AppendByQuotingRule(std::string_view cell) {
-  // PutByQuotingRule's rule, a piece at a time.
-  if (!NeedsQuotes(cell)) {
-    Append(cell);
-    return;
-  }
-  Append("\"");
+// Hands `put` the bytes of `cell` in quotes, in pieces: the opening
+// quote, the cell with every quote doubled, the closing quote.
+template <typename Put>
+void PutQuoted(std::string_view cell, Put put) {
+  put("\"");
   for (;;) {
     const void* quote = std::memchr(cell.data(), '"', cell.size());
     if (quote == nullptr) break;
     // The quote goes out twice: once with the bytes before it, then alone.
     const size_t n = static_cast<const char*>(quote) - cell.data() + 1;
-    Append(cell.substr(0, n));
-    Append("\"");
+    put(cell.substr(0, n));
+    put("\"");
     cell.remove_prefix(n);
   }
-  Append(cell);
-  Append("\"");
+  put(cell);
+  put("\"");
+}
+
+}  // namespace
+
+void Writer::WriteCell(std::string_view cell) {
+  // Most cells need no quotes and fit: the copy made while looking at them
+  // stays.
+  const size_t used = used_;
+  char* const out = buffer_ + used;
+  if (cell.size() < kBufferSize - used && !StartMayNeedQuotes(cell) &&
+      CopyWhilePlain(cell.data(), cell.size(), out)) {
+    out[cell.size()] = ',';
+    used_ = used + cell.size() + 1;
+  } else {
+    WriteCellSlowly(cell);
+  }
+}
+
+const Error& Writer::EndRecord() {
+  // The record ends with a line feed in place of its last comma. A cell's
+  // comma is the last byte it appends, after any flush, so a record with
+  // cells ends in the buffer with it; one without leaves a line feed, the
+  // signature or nothing there. (After a failure none of it reaches the
+  // file.)
+  if (used_ > 0 && buffer_[used_ - 1] == ',') {
+    buffer_[used_ - 1] = '\n';
+  } else {
+    Append("\n");
+  }
+  return failure_;
+}
+
+const Error& Writer::Write(const Row& row) {
+  for (const std::string_view cell : row) WriteCell(cell);
+  return EndRecord();
+}
+
+void Writer::WriteSignature() { Append(text::kUtf8Signature); }
+
+void Writer::WriteCellSlowly(std::string_view cell) {
+  if (!NeedsQuotes(cell)) {
+    Append(cell);
+  } else if (2 * cell.size() + 2 < kBufferSize - used_) {
+    // Quoted, it fits with its comma: it goes straight into the buffer.
+    PutQuoted(cell, [this](std::string_view piece) {
+      std::memcpy(buffer_ + used_, piece.data(), piece.size());
+      used_ += piece.size();
+    });
+  } else {
+    // A long cell goes through the buffer in pieces.
+    PutQuoted(cell, [this](std::string_view piece) { Append(piece); });
+  }
+  Append(",");
 }
 
 void Writer::Append(std::string_view bytes) {

@@ -2,7 +2,6 @@
 #define TRELLISK_CSV_WRITER_H_
 
 #include <cstddef>
-#include <span>
 #include <string_view>
 
 #include "csv/row.h"
@@ -19,9 +18,9 @@ namespace trellisk::csv {
 // empty cell writes nothing, so an empty record and a record of one empty
 // cell both write an empty line.
 //
-// Once a write to the file has failed, every later Write and Flush returns
-// the same error and nothing more is written. Bytes still buffered when the
-// writer is destroyed are dropped: call Flush.
+// Once a write to the file has failed, every later EndRecord, Write and
+// Flush returns the same error and nothing more is written. Bytes still
+// buffered when the writer is destroyed are dropped: call Flush.
 //
 // bench/count counts every call into Writer as the writer's instructions, by
 // this name: a rename renames it there too.
@@ -31,15 +30,14 @@ class Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
-  // Appends one record; bytes reach the file when the buffer fills. Returns
-  // the first failure of the file so far.
-  [[nodiscard]] const Error& Write(std::span<const std::string_view> cells);
-  [[nodiscard]] const Error& Write(const Row& row);
-  // Appends one record in parts, for a record made as it is written: its
-  // cells with WriteCells, in order, then EndRecord, which returns what
-  // Write would.
-  void WriteCells(std::span<const std::string_view> cells);
+  // Appends one cell to the record in hand; bytes reach the file when the
+  // buffer fills. A record is its cells, in order, then EndRecord.
+  void WriteCell(std::string_view cell);
+  // Ends the record in hand, of the cells written since the last one ended.
+  // Returns the first failure of the file so far.
   [[nodiscard]] const Error& EndRecord();
+  // Appends `row` as one record: WriteCell for each cell, then EndRecord.
+  [[nodiscard]] const Error& Write(const Row& row);
 
   // Appends the UTF-8 signature EF BB BF, for an output that is to begin
   // with it: before the first record.
@@ -55,15 +53,10 @@ class Writer {
  private:
   static constexpr size_t kBufferSize = 4096;
 
-  // Appends the cells from `cell` to `end`, each by the quoting rule and
-  // followed by a comma; all three ways in share it.
-  template <typename Cells>
-  void PutCells(Cells cell, Cells end);
+  // WriteCell for a cell that may need quotes or may not fit the buffer.
+  void WriteCellSlowly(std::string_view cell);
   // Appends to the buffer, handing it to the file whenever it is full.
   void Append(std::string_view bytes);
-  // Appends a cell too long for the buffer by the quoting rule: as it is,
-  // or in quotes with every quote doubled.
-  void AppendByQuotingRule(std::string_view cell);
   // Hands the buffer to the file and empties it; false once the file has
   // failed.
   bool FlushBuffer();
@@ -71,7 +64,6 @@ class Writer {
   platform::OutputFile* file_;
   Error failure_;  // the first write failure; sticky
   size_t used_ = 0;
-  bool record_has_cells_ = false;  // a cell of the record in hand is in
   char buffer_[kBufferSize];
 };
 

@@ -14,9 +14,8 @@
 namespace trellisk::convert {
 namespace {
 
-// A record made a cell at a time (and a run of cells at once) comes out as
-// the same cells written whole, however many times it fills the cells held
-// for the writer; the next record starts afresh.
+// A record made a cell at a time comes out as the same cells written whole,
+// flushed once; the next record starts afresh.
 TEST(OutputRecord, WritesARecordOfAnyWidthAsWriteRowDoes) {
   for (const size_t width : {0, 1, 63, 64, 65, 128, 200}) {
     std::vector<std::string> cells;
@@ -34,11 +33,7 @@ TEST(OutputRecord, WritesARecordOfAnyWidthAsWriteRowDoes) {
     csv::Writer parts(&parts_file);
     OutputRecord record(env, parts);
     for (int k = 0; k < 2; ++k) {
-      // The middle third as one run of cells.
-      std::vector<std::string_view> run(cells.begin() + width / 3, cells.begin() + 2 * width / 3);
-      for (size_t i = 0; i < width / 3; ++i) record.Add(cells[i]);
-      record.Add(run);
-      for (size_t i = 2 * width / 3; i < width; ++i) record.Add(cells[i]);
+      for (const std::string& cell : cells) record.Add(cell);
       record.End();
     }
     EXPECT_EQ(parts_file.data(), whole_file.data()) << "width " << width;

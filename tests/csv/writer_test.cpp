@@ -17,6 +17,12 @@ namespace {
 using testing::MemoryInputFile;
 using testing::MemoryOutputFile;
 
+// Writes `cells` as one record, a cell at a time.
+const Error& WriteRecord(Writer& writer, std::span<const std::string_view> cells) {
+  for (const std::string_view cell : cells) writer.WriteCell(cell);
+  return writer.EndRecord();
+}
+
 struct WriteCase {
   const char* name;
   std::vector<std::string_view> cells;
@@ -50,26 +56,17 @@ TEST(WriterTest, WritesEveryCase) {
     Row row;
     for (std::string_view cell : c.cells) row.push_back(cell);
 
-    MemoryOutputFile from_span;
-    Writer span_writer(&from_span);
-    EXPECT_FALSE(span_writer.Write(c.cells).present());
-    EXPECT_FALSE(span_writer.Flush().present());
-    EXPECT_EQ(from_span.data(), c.want);
+    MemoryOutputFile from_cells;
+    Writer cells_writer(&from_cells);
+    EXPECT_FALSE(WriteRecord(cells_writer, c.cells).present());
+    EXPECT_FALSE(cells_writer.Flush().present());
+    EXPECT_EQ(from_cells.data(), c.want);
 
     MemoryOutputFile from_row;
     Writer row_writer(&from_row);
     EXPECT_FALSE(row_writer.Write(row).present());
     EXPECT_FALSE(row_writer.Flush().present());
     EXPECT_EQ(from_row.data(), c.want);
-
-    // In parts: a cell at a time, with an empty part before the first.
-    MemoryOutputFile from_parts;
-    Writer parts_writer(&from_parts);
-    parts_writer.WriteCells({});
-    for (const std::string_view& cell : c.cells) parts_writer.WriteCells(std::span(&cell, 1));
-    EXPECT_FALSE(parts_writer.EndRecord().present());
-    EXPECT_FALSE(parts_writer.Flush().present());
-    EXPECT_EQ(from_parts.data(), c.want);
   }
 }
 
@@ -93,7 +90,7 @@ TEST(WriterTest, LongCellsFollowTheQuotingRule) {
     MemoryOutputFile file;
     Writer writer(&file);
     const std::string_view cells[] = {"a", c.cell, "b"};
-    ASSERT_FALSE(writer.Write(cells).present());
+    ASSERT_FALSE(WriteRecord(writer, cells).present());
     ASSERT_FALSE(writer.Flush().present());
     EXPECT_EQ(file.data(), "a," + c.want + ",b\n");
   }
@@ -111,11 +108,9 @@ TEST(WriterTest, RowsAcrossTheBufferEndWriteTheSame) {
     for (const WriteCase& c : kWriteCases) {
       Row row;
       for (std::string_view cell : c.cells) row.push_back(cell);
-      ASSERT_FALSE(writer.Write(c.cells).present());
+      ASSERT_FALSE(WriteRecord(writer, c.cells).present());
       ASSERT_FALSE(writer.Write(row).present());
-      for (const std::string_view& cell : c.cells) writer.WriteCells(std::span(&cell, 1));
-      ASSERT_FALSE(writer.EndRecord().present());
-      want.append(c.want).append(c.want).append(c.want);
+      want.append(c.want).append(c.want);
     }
   }
   ASSERT_FALSE(writer.Flush().present());
@@ -123,8 +118,8 @@ TEST(WriterTest, RowsAcrossTheBufferEndWriteTheSame) {
   EXPECT_GT(file.writes(), 10);
 }
 
-// A record given as a span of cells comes out as the same cells written as
-// a Row, also for rows the reader made. Back to back without a flush, so
+// A record given cell by cell comes out as the same cells written as a Row,
+// also for rows the reader made. Back to back without a flush, so
 // that every record also meets the buffer's end.
 TEST(WriterTest, RecordsGivenAsCellsComeOutAsRows) {
   std::vector<Row> rows;
@@ -150,7 +145,7 @@ TEST(WriterTest, RecordsGivenAsCellsComeOutAsRows) {
       ASSERT_FALSE(whole.Write(row).present());
       cells.clear();
       for (const std::string_view cell : row) cells.push_back(cell);
-      ASSERT_FALSE(pieces.Write(cells).present());
+      ASSERT_FALSE(WriteRecord(pieces, cells).present());
     }
   }
   ASSERT_FALSE(whole.Flush().present());
@@ -184,12 +179,12 @@ TEST(WriterTest, QuotesForAForcingByteAtAnyPosition) {
         Writer writer(&file);
         ASSERT_FALSE(writer.Write(Row{"a", cell}).present());
         const std::string_view after_plain[] = {"a", cell};
-        ASSERT_FALSE(writer.Write(after_plain).present());
+        ASSERT_FALSE(WriteRecord(writer, after_plain).present());
         const std::string_view after_quoted[] = {"\"", cell};
-        ASSERT_FALSE(writer.Write(after_quoted).present());
+        ASSERT_FALSE(WriteRecord(writer, after_quoted).present());
         const std::string opened = "\"" + cell;
         const std::string_view behind_quote[] = {opened};
-        ASSERT_FALSE(writer.Write(behind_quote).present());
+        ASSERT_FALSE(WriteRecord(writer, behind_quote).present());
         ASSERT_FALSE(writer.Flush().present());
         EXPECT_EQ(file.data(),
                   "a," + want + "a," + want + "\"\"\"\"," + want + "\"\"\"" + quoted + "\"\n")
@@ -209,6 +204,21 @@ TEST(WriterTest, QuotesForAForcingByteAtAnyPosition) {
       }
     }
   }
+}
+
+// A record without cells ends in an empty line wherever it stands: after
+// the signature, after a flush, and after a record whose last cell is empty.
+TEST(WriterTest, ARecordWithoutCellsIsAnEmptyLine) {
+  MemoryOutputFile file;
+  Writer writer(&file);
+  writer.WriteSignature();
+  ASSERT_FALSE(writer.EndRecord().present());
+  ASSERT_FALSE(writer.Flush().present());
+  ASSERT_FALSE(writer.EndRecord().present());
+  ASSERT_FALSE(writer.Write(Row{"a", ""}).present());
+  ASSERT_FALSE(writer.EndRecord().present());
+  ASSERT_FALSE(writer.Flush().present());
+  EXPECT_EQ(file.data(), "\xEF\xBB\xBF\n\na,\n\n");
 }
 
 TEST(WriterTest, BytesReachTheFileOnFlushOrWhenTheBufferFills) {
@@ -246,8 +256,7 @@ TEST(WriterTest, WriteFailureIsStickyAndWritesNothingMore) {
   ASSERT_TRUE(written.present());
   EXPECT_EQ(written.text(), "write memory: no space left on device");
   const std::string_view parts[] = {"y", "z"};
-  writer.WriteCells(parts);
-  EXPECT_EQ(writer.EndRecord().text(), "write memory: no space left on device");
+  EXPECT_EQ(WriteRecord(writer, parts).text(), "write memory: no space left on device");
   const Error flushed_again = writer.Flush();
   ASSERT_TRUE(flushed_again.present());
   EXPECT_EQ(flushed_again.text(), "write memory: no space left on device");
@@ -260,12 +269,12 @@ TEST(WriterTest, WriteReportsAFailureOfTheRecordsCells) {
   Writer writer(&file);
   const std::string long_cell(5000, 'x');
   const std::string_view cells[] = {"a", long_cell};
-  const Error error = writer.Write(cells);
+  const Error error = WriteRecord(writer, cells);
   ASSERT_TRUE(error.present());
   EXPECT_EQ(error.text(), "write memory: no space left on device");
   EXPECT_EQ(file.data(), "a," + std::string(98, 'x'));
   const std::string_view more[] = {"more"};
-  EXPECT_TRUE(writer.Write(more).present());
+  EXPECT_TRUE(WriteRecord(writer, more).present());
   EXPECT_TRUE(writer.Flush().present());
   EXPECT_EQ(file.writes(), 1);
 }
