@@ -10,11 +10,12 @@ std::string_view ReadFirstBytes(platform::Env& env, csv::Reader& reader) {
   return reader.first_bytes();
 }
 
-bool ReadRow(platform::Env& env, csv::Reader& reader, csv::Row* row) {
+bool ReadRow(platform::Env& env, csv::Reader& reader, csv::Row* row, int64_t* line) {
   const csv::ReadResult result = reader.Read(row);
   switch (result.status) {
     case csv::ReadStatus::kRow:
     case csv::ReadStatus::kWrongWidth:
+      if (line != nullptr) *line = result.line;
       return true;
     case csv::ReadStatus::kEndOfInput:
       return false;
@@ -25,8 +26,8 @@ bool ReadRow(platform::Env& env, csv::Reader& reader, csv::Row* row) {
   return false;
 }
 
-bool ReadNonBlankRow(platform::Env& env, csv::Reader& reader, csv::Row* row) {
-  while (ReadRow(env, reader, row)) {
+bool ReadNonBlankRow(platform::Env& env, csv::Reader& reader, csv::Row* row, int64_t* line) {
+  while (ReadRow(env, reader, row, line)) {
     for (const std::string_view cell : *row) {
       if (!text::IsBlank(cell)) return true;
     }

@@ -1,6 +1,7 @@
 #ifndef TRELLISK_CONVERT_ROW_IO_H_
 #define TRELLISK_CONVERT_ROW_IO_H_
 
+#include <cstdint>
 #include <string_view>
 
 #include "csv/reader.h"
@@ -24,12 +25,15 @@ namespace trellisk::convert {
 std::string_view ReadFirstBytes(platform::Env& env, csv::Reader& reader);
 
 // Reads the next record into `*row`. Returns false at the end of input.
-bool ReadRow(platform::Env& env, csv::Reader& reader, csv::Row* row);
+// `*line`, if given, is set to the reader's line count where the record
+// starts (csv::ReadResult::line).
+bool ReadRow(platform::Env& env, csv::Reader& reader, csv::Row* row, int64_t* line = nullptr);
 
 // ReadRow for the records that carry something: a record whose every cell
 // is blank (empty after trimming), such as a spreadsheet's trailing ",,,,",
 // is skipped.
-bool ReadNonBlankRow(platform::Env& env, csv::Reader& reader, csv::Row* row);
+bool ReadNonBlankRow(platform::Env& env, csv::Reader& reader, csv::Row* row,
+                     int64_t* line = nullptr);
 
 // Rewinds the input for a second pass from its first record.
 void Rewind(platform::Env& env, csv::Reader& reader);
