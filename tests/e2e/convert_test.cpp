@@ -139,5 +139,38 @@ TEST(Convert, ShortQuestionnaireWithoutRecordIdDoesNotStopTheRun) {
   }
 }
 
+// A survey tool's export under the example workspace's column map, whose
+// visit column is called "Visit Date" and whose tick-all-that-apply
+// question gives one record per ticked option: every loss the pivot's rules
+// cause is told, in order, and the output is as those rules make it.
+TEST(Convert, SurveyExportIsToldEveryLossOfThePivot) {
+  Workspace ws(R"({"questionnaireColumnMaps": {"patient id": "record_id", "visit": "visit_date",
+                   "sex": "patient_sex", "question": "question_name", "answer": "option"}})");
+  ws.Put("outgoing_questionnaire/survey.csv",
+         "Patient ID,Visit Date,Sex,Site,Interviewer,Question,Answer,Comment\n"
+         "P001,2026-11-02,F,North,A. Berg,Symptoms,Cough,\n"
+         "P001,2026-11-02,F,North,A. Berg,Symptoms,Fever,\n"
+         "P001,2026-11-02,F,North,A. Berg,Symptoms,Headache,\n"
+         "P001,2026-11-02,F,North,A. Berg,Smoker,no,\n"
+         "P002,2026-11-03,M,South,C. Dahl,Smoker,yes,\n"
+         "P001,2026-11-30,F,North,C. Dahl,Symptoms,Cough,better now, thanks\n");
+  const RunOutcome run = RunTrellisk(ws);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            SuccessLine("survey.csv") + NoticeLine("survey.csv", notice::kNoVisitDateColumn) +
+                NoticeLine("survey.csv",
+                           notice::ColumnsEmptied(
+                               "\"Visit Date\", \"Site\", \"Interviewer\" and 1 more column")) +
+                NoticeLine("survey.csv", notice::AnswersReplaced("3 answers", 3)) +
+                NoticeLine("survey.csv", notice::RowsWiderThanHeader(1)) + "\n" + kPrompt);
+  const std::vector<std::string> outputs = ws.List("outgoing");
+  ASSERT_EQ(outputs.size(), 1u);
+  EXPECT_EQ(ws.Read("outgoing/" + outputs[0]),
+            "Patient ID,Visit Date,Sex,Site,Interviewer,Question,Answer,Comment,Symptoms,Smoker\n"
+            "P001,,F,,,,,,Cough,no\n"
+            "P002,,M,,,,,,,yes\n");
+  EXPECT_EQ(ws.List("archive").size(), 1u);
+}
+
 }  // namespace
 }  // namespace trellisk::e2e
