@@ -123,8 +123,7 @@ size_t ReadEncounters(platform::Env& env, csv::Reader& reader, int64_t lines_bef
                       const PivotLayout& layout, EncounterStore* encounters) {
   size_t rows_wider_than_header = 0;
   csv::Row row;
-  int64_t line = 0;
-  while (ReadNonBlankRow(env, reader, &row, &line)) {
+  while (const int64_t line = ReadNonBlankRow(env, reader, &row)) {
     const RecordCells cells = CellsOf(row, layout.feeds);
     if (cells.text_beyond_names) ++rows_wider_than_header;
     const size_t encounter = encounters->FindOrAdd(
