@@ -1,5 +1,9 @@
 #include "console_lines.h"
 
+#include <vector>
+
+#include "configparser/column_names.h"
+
 namespace trellisk {
 namespace {
 
@@ -17,12 +21,53 @@ std::string SaveAsCsv(std::string_view what) {
   return advice;
 }
 
+// <what> "NAME" in config.json and convert it again.
+std::string MapAndConvertAgain(std::string_view what, std::string_view column) {
+  std::string advice(what);
+  advice.append(" \"").append(column).append("\" in config.json and convert it again.");
+  return advice;
+}
+
 // has N rows with more cells than its header; ...
 std::string RowsWiderThanHeader(size_t n) {
   std::string what = "has " + std::to_string(n);
   what.append(n == 1 ? " row" : " rows")
       .append(" with more cells than its header; the cells past the header are not in its output.");
   return what;
+}
+
+// A header column as a NOTICE names it: "Site", or column 4 without a name.
+std::string ColumnName(const convert::HeaderColumn& column) {
+  if (column.name.empty()) return "column " + std::to_string(column.position + 1);
+  return "\"" + column.name + "\"";
+}
+
+// has values in "A", "B", "C" and 2 more columns that its output leaves
+// empty; ...: at most three names, in header order.
+std::string EmptiedColumns(const convert::PivotLosses& lost) {
+  const std::vector<convert::HeaderColumn>& named = lost.first_emptied;
+  std::string what = "has values in " + ColumnName(named[0]);
+  for (size_t i = 1; i < named.size(); ++i) {
+    what += (i + 1 == named.size() && lost.emptied_columns == named.size() ? " and " : ", ");
+    what += ColumnName(named[i]);
+  }
+  if (const size_t more = lost.emptied_columns - named.size(); more > 0) {
+    what += " and " + std::to_string(more) + (more == 1 ? " more column" : " more columns");
+  } else {
+    what += named.size() == 1 ? ", a column" : ", columns";
+  }
+  return what +
+         " that its output leaves empty; a questionnaire's output keeps record_id, visit_date, "
+         "patient_sex and the answers.";
+}
+
+// has N answers that a later answer ... replaced (the first on line L); ...
+std::string ReplacedAnswers(const convert::PivotLosses& lost) {
+  const size_t n = lost.replaced_answers;
+  return "has " + std::to_string(n) + (n == 1 ? " answer" : " answers") +
+         " that a later answer to the same question of the same visit replaced (the first on "
+         "line " +
+         std::to_string(lost.first_replacing_line) + "); only the later answers are in its output.";
 }
 
 }  // namespace
@@ -71,8 +116,31 @@ std::string FindingNotice(std::string_view name, convert::Finding finding,
     case Finding::kAnswersLost:
       return EntryNotice(
           name, "has no record_id column in its first 10 rows; its answers are not in its output.");
+    case Finding::kNotPivoted:
+      return EntryNotice(name, MapAndConvertAgain("has record_id and option columns but no "
+                                                  "question_name column, so it was copied, not "
+                                                  "pivoted: map its question column to",
+                                                  configparser::kQuestionName));
+    case Finding::kNoOptionColumn:
+      return EntryNotice(name, MapAndConvertAgain("has no option column, so its answers are not "
+                                                  "in its output: map its answer column to",
+                                                  configparser::kOption));
+    case Finding::kNoVisitDateColumn:
+      return EntryNotice(name, MapAndConvertAgain("has no visit_date column, so each patient's "
+                                                  "answers make one row whatever their visit: if "
+                                                  "it has a visit column, map it to",
+                                                  configparser::kVisitDate));
+    case Finding::kNoQuestionNameColumn:
+      return EntryNotice(name, MapAndConvertAgain("has no question_name column in its header "
+                                                  "row, so its answers are not in its output: "
+                                                  "map its question column to",
+                                                  configparser::kQuestionName));
+    case Finding::kColumnsEmptied:
+      return EntryNotice(name, EmptiedColumns(report.pivot));
+    case Finding::kAnswersReplaced:
+      return EntryNotice(name, ReplacedAnswers(report.pivot));
     case Finding::kRowsWiderThanHeader:
-      return EntryNotice(name, RowsWiderThanHeader(report.rows_wider_than_header));
+      return EntryNotice(name, RowsWiderThanHeader(report.pivot.rows_wider_than_header));
   }
   return "";
 }

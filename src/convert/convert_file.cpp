@@ -18,9 +18,9 @@ namespace {
 // Converts the rows after the header by `mode`, which takes the record so
 // that it can let go of the header's rows once it is done with them. The
 // listener hears first how many times the mode reads the input through.
-// Returns the rows wider than the header (the pivot's count).
-size_t RunMode(platform::Env& env, Mode mode, HeaderDetection detection, csv::Reader& reader,
-               csv::Writer& writer, ReadingsListener* listener) {
+// Returns what the pivot lost; nothing for the other modes.
+PivotLosses RunMode(platform::Env& env, Mode mode, HeaderDetection detection, csv::Reader& reader,
+                    csv::Writer& writer, ReadingsListener* listener) {
   switch (mode) {
     case Mode::kPivot:
       if (listener != nullptr) listener->Readings(2);
@@ -28,13 +28,13 @@ size_t RunMode(platform::Env& env, Mode mode, HeaderDetection detection, csv::Re
     case Mode::kFold:
       if (listener != nullptr) listener->Readings(1);
       FoldTransactionCodes(env, std::move(detection), reader, writer);
-      return 0;
+      return {};
     case Mode::kCopy:
       if (listener != nullptr) listener->Readings(1);
       CopyRows(env, std::move(detection), reader, writer);
-      return 0;
+      return {};
   }
-  return 0;
+  return {};
 }
 
 }  // namespace
@@ -59,9 +59,9 @@ ConvertReport ConvertFile(platform::Env& env, platform::InputFile& csvFile,
   facts.record_id_found = detection.patientIdExists;
   facts.search_reads = detection.rowWithHeader;
   facts.mode = ModeOf(detection);
-  facts.rows_wider_than_header =
-      RunMode(env, facts.mode, std::move(detection), reader, writer, listener);
-  return ConvertReport{FindingsOf(facts), facts.rows_wider_than_header};
+  facts.header = HeaderNames::Of(detection.transformedHeaderRow);
+  facts.pivot = RunMode(env, facts.mode, std::move(detection), reader, writer, listener);
+  return ConvertReport{FindingsOf(facts), std::move(facts.pivot)};
 }
 
 }  // namespace trellisk::convert

@@ -14,8 +14,7 @@ namespace trellisk::convert {
 // What the user is told about a converted file beyond its success line.
 struct ConvertReport {
   std::vector<Finding> findings;  // in the order of Finding (FindingsOf)
-  // The figure kRowsWiderThanHeader tells.
-  size_t rows_wider_than_header = 0;
+  PivotLosses pivot = {};         // the figures and names the pivot's findings tell
 };
 
 // Told how many times the conversion reads its input through, once the

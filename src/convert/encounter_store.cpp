@@ -126,7 +126,7 @@ size_t EncounterStore::Add(uint64_t hash, std::string_view record_id, std::strin
   p = PutLengthPrefixed(p, record_id);
   p = PutLengthPrefixed(p, visit_date);
   PutLengthPrefixed(p, patient_sex);
-  encounters_.push_back(Encounter{ref, kNone});
+  encounters_.push_back(Encounter{ref, kNone, 0});
   const size_t index = encounters_.size() - 1;
   // Kept at most half full, so probes stay short.
   if (encounters_.size() * 2 > slots_.size()) {
@@ -163,10 +163,13 @@ EncounterStore::FixedCells EncounterStore::Fixed(size_t index) const {
 
 // An answer is the link to the encounter's answer before it (0 for none,
 // else the zigzag-coded distance between the two references, small when an
-// encounter's answers stand close together), the position, then the cell.
-void EncounterStore::AddAnswer(size_t index, size_t position, std::string_view cell) {
+// encounter's answers stand close together), the lines from that answer's
+// record to its own, the position, then the cell.
+void EncounterStore::AddAnswer(size_t index, size_t position, std::string_view cell, int64_t line) {
   Encounter& encounter = encounters_[index];
-  const size_t most = kMaxVarintSize + VarintSize(position) + VarintSize(cell.size()) + cell.size();
+  const auto lines_after = static_cast<uint64_t>(line - encounter.last_line);
+  const size_t most = kMaxVarintSize + VarintSize(lines_after) + VarintSize(position) +
+                      VarintSize(cell.size()) + cell.size();
   uint64_t ref;
   char* const start = arena_.Allocate(most, &ref);
   uint64_t link = 0;
@@ -175,21 +178,25 @@ void EncounterStore::AddAnswer(size_t index, size_t position, std::string_view c
     link = static_cast<uint64_t>(distance) << 1 ^ static_cast<uint64_t>(distance >> 63);
   }
   char* p = PutVarint(start, link);
+  p = PutVarint(p, lines_after);
   p = PutVarint(p, position);
   p = PutLengthPrefixed(p, cell);
   arena_.GiveBack(most - static_cast<size_t>(p - start));
   encounter.last_answer = ref;
+  encounter.last_line = line;
 }
 
-uint64_t EncounterStore::DecodeAnswer(uint64_t ref, size_t* position,
-                                      std::string_view* cell) const {
+uint64_t EncounterStore::DecodeAnswer(uint64_t ref, Answer* answer) const {
   const char* p = arena_.At(ref);
   uint64_t link;
+  uint64_t lines_after;
   uint64_t pos;
   p = GetVarint(p, &link);
+  p = GetVarint(p, &lines_after);
   p = GetVarint(p, &pos);
-  GetLengthPrefixed(p, cell);
-  *position = static_cast<size_t>(pos);
+  GetLengthPrefixed(p, &answer->cell);
+  answer->position = static_cast<size_t>(pos);
+  answer->lines_after_previous = static_cast<int64_t>(lines_after);
   if (link == 0) return kNone;
   const uint64_t distance = link >> 1 ^ (0 - (link & 1));
   return ref + distance;

@@ -39,8 +39,10 @@ class EncounterStore {
   size_t FindOrAdd(std::string_view record_id, std::string_view visit_date,
                    std::string_view patient_sex);
 
-  // Adds an answer to encounter `index`: `cell` at output `position`.
-  void AddAnswer(size_t index, size_t position, std::string_view cell);
+  // Adds an answer to encounter `index`: `cell` at output `position`, read
+  // from the record that starts on `line`, no earlier than the encounter's
+  // answers before it.
+  void AddAnswer(size_t index, size_t position, std::string_view cell, int64_t line);
 
   size_t size() const { return encounters_.size(); }
 
@@ -48,17 +50,19 @@ class EncounterStore {
   // store's life.
   FixedCells Fixed(size_t index) const;
 
-  // Calls `visit(position, cell)` for every answer of encounter `index`, the
-  // latest first, so the first call for a position carries the answer that
-  // wins. The views stay valid for the store's life.
+  // Calls `visit(position, cell, line)` for every answer of encounter
+  // `index`, the latest first, so the first call for a position carries the
+  // answer that wins. The views stay valid for the store's life.
   template <typename Visit>
   void ForEachAnswerLatestFirst(size_t index, Visit visit) const {
-    uint64_t ref = encounters_[index].last_answer;
+    const Encounter& encounter = encounters_[index];
+    uint64_t ref = encounter.last_answer;
+    int64_t line = encounter.last_line;
     while (ref != kNone) {
-      size_t position;
-      std::string_view cell;
-      ref = DecodeAnswer(ref, &position, &cell);
-      visit(position, cell);
+      Answer answer;
+      ref = DecodeAnswer(ref, &answer);
+      visit(answer.position, answer.cell, line);
+      line -= answer.lines_after_previous;
     }
   }
 
@@ -95,10 +99,18 @@ class EncounterStore {
   struct Encounter {
     uint64_t fixed;        // three cells: length, bytes each
     uint64_t last_answer;  // kNone before the first answer
+    int64_t last_line;     // the line of the last answer's record
+  };
+  // An answer as stored: its line is kept as the lines between its record
+  // and the record of the encounter's answer before it, a byte as a rule.
+  struct Answer {
+    size_t position;
+    std::string_view cell;
+    int64_t lines_after_previous;
   };
 
   // Reads the answer at `ref`; returns the reference of the one before it.
-  uint64_t DecodeAnswer(uint64_t ref, size_t* position, std::string_view* cell) const;
+  uint64_t DecodeAnswer(uint64_t ref, Answer* answer) const;
   // The hash of a key whose parts are already trimmed.
   static uint64_t KeyHash(std::string_view record_id, std::string_view visit_date);
   // The encounter of the trimmed key whose hash is `hash`, or kNoPosition.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "configparser/column_names.h"
+
 namespace trellisk::convert {
 namespace {
 
@@ -63,10 +65,33 @@ void SearchedRows::Add(const csv::Row& row) {
   }
 }
 
+HeaderNames HeaderNames::Of(const csv::Row& transformedHeaderRow) {
+  HeaderNames names;
+  for (const std::string_view name : transformedHeaderRow) {
+    names.option |= name == configparser::kOption;
+    names.visit_date |= name == configparser::kVisitDate;
+    names.question_name |= name == configparser::kQuestionName;
+  }
+  return names;
+}
+
 std::vector<Finding> FindingsOf(const EntryFacts& facts) {
   std::vector<Finding> findings;
+  const auto add_if = [&findings](bool holds, Finding finding) {
+    if (holds) findings.push_back(finding);
+  };
   if (const std::optional<Finding> kind = KindOf(facts)) findings.push_back(*kind);
-  if (facts.rows_wider_than_header > 0) findings.push_back(Finding::kRowsWiderThanHeader);
+  const HeaderNames& header = facts.header;
+  const bool copied = facts.mode == Mode::kCopy && facts.record_id_found;
+  add_if(copied && header.option && !header.question_name, Finding::kNotPivoted);
+  const bool pivoted = facts.mode == Mode::kPivot && facts.record_id_found;
+  add_if(pivoted && !header.option, Finding::kNoOptionColumn);
+  add_if(pivoted && !header.visit_date, Finding::kNoVisitDateColumn);
+  add_if(pivoted && !header.question_name, Finding::kNoQuestionNameColumn);
+  const PivotLosses& lost = facts.pivot;
+  add_if(pivoted && lost.emptied_columns > 0, Finding::kColumnsEmptied);
+  add_if(pivoted && lost.replaced_answers > 0, Finding::kAnswersReplaced);
+  add_if(lost.rows_wider_than_header > 0, Finding::kRowsWiderThanHeader);
   return findings;
 }
 

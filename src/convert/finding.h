@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/mode.h"
+#include "convert/pivot_losses.h"
 #include "csv/row.h"
 
 namespace trellisk::convert {
@@ -33,9 +34,32 @@ enum class Finding {
   kRowsBeforeHeaderLost,
   // ... and in a questionnaire its answers are not told apart by patient.
   kAnswersLost,
+  // A header with record_id and option columns but no question_name column
+  // anywhere: the copy converted what the user meant as a questionnaire.
+  kNotPivoted,
+  // A pivot whose header has a record_id column, and lacks the column of
+  // its answers (option), of its visits (visit_date) or of its questions
+  // (question_name, found only in a row above the header) ...
+  kNoOptionColumn,
+  kNoVisitDateColumn,
+  kNoQuestionNameColumn,
+  // ... and what its rules left out (PivotLosses): columns it leaves empty,
+  // answers that later ones replaced.
+  kColumnsEmptied,
+  kAnswersReplaced,
   // Pivot only: data rows with a non-blank cell beyond the header record's
-  // width, a cell the output has no place for (EntryFacts counts them).
+  // width, a cell the output has no place for.
   kRowsWiderThanHeader,
+};
+
+// The fixed column names a header row holds, named exactly.
+struct HeaderNames {
+  bool option = false;
+  bool visit_date = false;
+  bool question_name = false;
+
+  // The names of `transformedHeaderRow` (HeaderDetection's).
+  static HeaderNames Of(const csv::Row& transformedHeaderRow);
 };
 
 // The first row the header search read that holds a ';', a tab or more
@@ -63,15 +87,16 @@ struct EntryFacts {
   bool record_id_found = false;
   int search_reads = 0;
   SearchedRows searched;
-  // Pivot only: the data rows with a non-blank cell beyond the header.
-  size_t rows_wider_than_header = 0;
+  HeaderNames header;
+  PivotLosses pivot;  // the pivot's; none for the other modes
 };
 
 // The entry's findings, in Finding's order. What it is: a folder; else what
 // its first bytes show; else, for a file whose header search read rows and
 // found no record_id column, the separator that `searched` shows or the
-// rows (in a questionnaire, the answers) it lost. Then the rows wider than
-// the header.
+// rows (in a questionnaire, the answers) it lost. Then, where the header has
+// a record_id column, a copy that was meant as a questionnaire or the
+// pivot's missing columns and losses. Then the rows wider than the header.
 std::vector<Finding> FindingsOf(const EntryFacts& facts);
 
 }  // namespace trellisk::convert

@@ -80,44 +80,103 @@ RecordCells CellsOf(const csv::Row& row, const std::vector<Feeds>& feeds) {
   return cells;
 }
 
+// Marks the columns of `*valued` where `row` has a non-blank cell;
+// `*unvalued` counts the columns not marked yet.
+void MarkValued(const csv::Row& row, std::vector<bool>* valued, size_t* unvalued) {
+  size_t i = 0;
+  for (const std::string_view cell : row) {
+    if (i == valued->size()) return;
+    if (!(*valued)[i] && !text::IsBlank(cell)) {
+      (*valued)[i] = true;
+      --*unvalued;
+    }
+    ++i;
+  }
+}
+
+// The header columns that the output leaves empty although some record has
+// a value in them: every one but the record_id, visit_date, patient_sex,
+// question_name and option columns whose cells the layout takes (the
+// rightmost of each name), among the `valued` ones. The first three are
+// named by `headerRow`.
+void FindEmptiedColumns(const PivotLayout& layout, const std::vector<bool>& valued,
+                        const csv::Row& headerRow, PivotLosses* lost) {
+  size_t used[static_cast<size_t>(Feeds::kOption) + 1];
+  std::fill(std::begin(used), std::end(used), kNoPosition);
+  for (size_t i = 0; i < layout.feeds.size(); ++i) used[static_cast<size_t>(layout.feeds[i])] = i;
+  csv::Row::const_iterator cell = headerRow.begin();
+  for (size_t i = 0; i < valued.size(); ++i, ++cell) {
+    const Feeds feed = i < layout.feeds.size() ? layout.feeds[i] : Feeds::kNothing;
+    if (!valued[i] || (feed != Feeds::kNothing && used[static_cast<size_t>(feed)] == i)) continue;
+    if (lost->emptied_columns++ < 3) {
+      lost->first_emptied.push_back(HeaderColumn{i, std::string(text::Trim(*cell))});
+    }
+  }
+}
+
 // The second pass: the non-blank records left in `reader`, into
-// `encounters`. Returns the number of records with a non-blank cell that
-// reaches no output.
-size_t ReadEncounters(platform::Env& env, csv::Reader& reader, const PivotLayout& layout,
-                      EncounterStore* encounters) {
+// `encounters`, each answer with the file's line its record starts on, the
+// reader having counted `lines_before` before the file's first line.
+// Returns the number of records with a non-blank cell that reaches no
+// output.
+size_t ReadEncounters(platform::Env& env, csv::Reader& reader, int64_t lines_before,
+                      const PivotLayout& layout, EncounterStore* encounters) {
   size_t rows_wider_than_header = 0;
   csv::Row row;
-  while (ReadNonBlankRow(env, reader, &row)) {
+  while (const int64_t line = ReadNonBlankRow(env, reader, &row)) {
     const RecordCells cells = CellsOf(row, layout.feeds);
     if (cells.text_beyond_names) ++rows_wider_than_header;
     const size_t encounter = encounters->FindOrAdd(
         cells[Feeds::kRecordId], cells[Feeds::kVisitDate], cells[Feeds::kPatientSex]);
     const size_t position = layout.ColumnOf(text::Trim(cells[Feeds::kQuestion]));
-    if (position != kNoPosition) encounters->AddAnswer(encounter, position, cells[Feeds::kOption]);
+    if (position != kNoPosition) {
+      encounters->AddAnswer(encounter, position, cells[Feeds::kOption], line - lines_before);
+    }
   }
   return rows_wider_than_header;
+}
+
+// An answer met in walking an encounter's answers, latest first.
+struct LaterAnswer {
+  std::string_view cell;
+  int64_t line = 0;
+};
+
+// Counts an answer replaced by a later one, from the record on `line`.
+void AddReplaced(int64_t line, PivotLosses* lost) {
+  if (lost->replaced_answers++ == 0 || line < lost->first_replacing_line) {
+    lost->first_replacing_line = line;
+  }
 }
 
 // One output record per encounter, in the order of `encounters`. Every
 // answer stands in a question's column, after the header's: those columns
 // are gathered for each encounter, and the header's are empty but for the
-// encounter's fixed cells.
+// encounter's fixed cells. An answer that a later one replaced, not blank
+// and of another text, is counted in `lost`.
 void WriteEncounters(platform::Env& env, csv::Writer& writer, const PivotLayout& layout,
-                     const EncounterStore& encounters) {
+                     const EncounterStore& encounters, PivotLosses* lost) {
   const size_t first = layout.header_width;
   const size_t questions = layout.headerIndex.size();
   std::vector<std::string_view> answers;
   // answered[k] == e: encounter e's latest answer to question k is in place.
   std::vector<size_t> answered(questions, kNoPosition);
+  // The answer to question k met last, the one after the answer in hand.
+  std::vector<LaterAnswer> later(questions);
   OutputRecord record(env, writer);
   for (size_t e = 0; e < encounters.size(); ++e) {
     answers.assign(questions, std::string_view());
-    encounters.ForEachAnswerLatestFirst(e, [&](size_t position, std::string_view cell) {
-      const size_t k = position - first;
-      if (answered[k] == e) return;
-      answered[k] = e;
-      answers[k] = cell;
-    });
+    encounters.ForEachAnswerLatestFirst(
+        e, [&](size_t position, std::string_view cell, int64_t line) {
+          const size_t k = position - first;
+          if (answered[k] != e) {
+            answered[k] = e;
+            answers[k] = cell;
+          } else if (!text::IsBlank(cell) && cell != later[k].cell) {
+            AddReplaced(later[k].line, lost);
+          }
+          later[k] = {cell, line};
+        });
     const EncounterStore::FixedCells fixed = encounters.Fixed(e);
     for (size_t i = 0; i < first; ++i) {
       record.Add(i == layout.record_id_column     ? fixed.record_id
@@ -134,13 +193,16 @@ void WriteEncounters(platform::Env& env, csv::Writer& writer, const PivotLayout&
 
 std::vector<std::string> CreateHeadersForQuestionnaire(platform::Env& env,
                                                        const csv::Row& transformedHeaderRow,
-                                                       csv::Reader& reader) {
+                                                       csv::Reader& reader,
+                                                       std::vector<bool>* valued) {
   const std::vector<size_t> question_cells =
       PositionsOf(FeedsOf(transformedHeaderRow, /*trim=*/true), Feeds::kQuestion);
   std::vector<std::string> questions;
   std::unordered_set<std::string, TextHash, std::equal_to<>> seen;
+  size_t unvalued = valued->size();
   csv::Row row;
   while (ReadNonBlankRow(env, reader, &row)) {
+    if (unvalued > 0) MarkValued(row, valued, &unvalued);
     const std::string_view question = text::Trim(CellAt(row, question_cells));
     if (seen.find(question) == seen.end()) {
       seen.emplace(question);
@@ -169,11 +231,16 @@ PivotLayout LayOutPivot(const csv::Row& headerRow, const csv::Row& names,
   return layout;
 }
 
-size_t PivotQuestionnaire(platform::Env& env, HeaderDetection detection, csv::Reader& reader,
-                          csv::Writer& writer) {
+PivotLosses PivotQuestionnaire(platform::Env& env, HeaderDetection detection, csv::Reader& reader,
+                               csv::Writer& writer) {
   const csv::Row& names = detection.transformedHeaderRow;
-  const std::vector<std::string> questions = CreateHeadersForQuestionnaire(env, names, reader);
+  std::vector<bool> valued(detection.headerRow.size());
+  const std::vector<std::string> questions =
+      CreateHeadersForQuestionnaire(env, names, reader, &valued);
   const PivotLayout layout = LayOutPivot(detection.headerRow, names, questions);
+  PivotLosses lost;
+  FindEmptiedColumns(layout, valued, detection.headerRow, &lost);
+  valued = std::vector<bool>();
   OutputRecord header(env, writer);
   for (const std::string_view cell : detection.headerRow) header.Add(cell);
   for (const std::string& question : questions) header.Add(question);
@@ -185,12 +252,13 @@ size_t PivotQuestionnaire(platform::Env& env, HeaderDetection detection, csv::Re
   // comes only after a search that ran off the end, and leaves the header
   // as the whole output.
   Rewind(env, reader);
-  if (!SkipRows(env, reader, detection.rowWithHeader)) return 0;
+  const int64_t lines_before = reader.line_count();
+  if (!SkipRows(env, reader, detection.rowWithHeader)) return lost;
 
   EncounterStore encounters;
-  const size_t rows_wider_than_header = ReadEncounters(env, reader, layout, &encounters);
-  WriteEncounters(env, writer, layout, encounters);
-  return rows_wider_than_header;
+  lost.rows_wider_than_header = ReadEncounters(env, reader, lines_before, layout, &encounters);
+  WriteEncounters(env, writer, layout, encounters, &lost);
+  return lost;
 }
 
 }  // namespace trellisk::convert

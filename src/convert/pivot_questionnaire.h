@@ -9,6 +9,7 @@
 
 #include "convert/header_detection.h"
 #include "convert/no_position.h"
+#include "convert/pivot_losses.h"
 #include "convert/text_hash.h"
 #include "csv/reader.h"
 #include "csv/row.h"
@@ -23,11 +24,13 @@ namespace trellisk::convert {
 // trimming) are skipped. Cells are named by the trimmed name at their
 // position in `transformedHeaderRow`; of several cells with that name the
 // rightmost the record has wins, and a record without one contributes the
-// empty text. A width error is ignored; a failure of the input file ends the
-// process through FatalErr.
+// empty text. Sets the columns of `*valued` (the first `valued->size()`)
+// where some record has a non-blank cell. A width error is ignored; a
+// failure of the input file ends the process through FatalErr.
 std::vector<std::string> CreateHeadersForQuestionnaire(platform::Env& env,
                                                        const csv::Row& transformedHeaderRow,
-                                                       csv::Reader& reader);
+                                                       csv::Reader& reader,
+                                                       std::vector<bool>* valued);
 
 // The pivot's columns, laid out once between the two passes. It views the
 // question names it is made from, which must outlive it.
@@ -92,14 +95,17 @@ PivotLayout LayOutPivot(const csv::Row& headerRow, const csv::Row& names,
 //
 // Encounters are written in order of first appearance, each flushed on its
 // own. Read failures, a failed rewind and failed writes or flushes end the
-// process through FatalErr. Returns the number of records of the second
-// pass with a non-blank cell beyond the width of the header record, cells
-// that reach no output.
+// process through FatalErr. Returns what the rules left out (PivotLosses):
+// the header columns other than those the layout takes (the rightmost of
+// each fixed name) that hold a value in a record of the first pass, which
+// reads the same records as the second; the answers that a later one
+// replaced; and the records of the second pass with a non-blank cell beyond
+// the width of the header record, cells that reach no output.
 //
 // bench/count finds the mode's own instructions by this function's name: a
 // rename renames it there too.
-size_t PivotQuestionnaire(platform::Env& env, HeaderDetection detection, csv::Reader& reader,
-                          csv::Writer& writer);
+PivotLosses PivotQuestionnaire(platform::Env& env, HeaderDetection detection, csv::Reader& reader,
+                               csv::Writer& writer);
 
 }  // namespace trellisk::convert
 

@@ -10,28 +10,28 @@ std::string_view ReadFirstBytes(platform::Env& env, csv::Reader& reader) {
   return reader.first_bytes();
 }
 
-bool ReadRow(platform::Env& env, csv::Reader& reader, csv::Row* row) {
+int64_t ReadRow(platform::Env& env, csv::Reader& reader, csv::Row* row) {
   const csv::ReadResult result = reader.Read(row);
   switch (result.status) {
     case csv::ReadStatus::kRow:
     case csv::ReadStatus::kWrongWidth:
-      return true;
+      return result.line;
     case csv::ReadStatus::kEndOfInput:
-      return false;
+      return 0;
     case csv::ReadStatus::kFileFailure:
       loghelper::FatalErr(env, result.ToError());
-      return false;  // not reached: FatalErr ends the process
+      return 0;  // not reached: FatalErr ends the process
   }
-  return false;
+  return 0;
 }
 
-bool ReadNonBlankRow(platform::Env& env, csv::Reader& reader, csv::Row* row) {
-  while (ReadRow(env, reader, row)) {
+int64_t ReadNonBlankRow(platform::Env& env, csv::Reader& reader, csv::Row* row) {
+  while (const int64_t line = ReadRow(env, reader, row)) {
     for (const std::string_view cell : *row) {
-      if (!text::IsBlank(cell)) return true;
+      if (!text::IsBlank(cell)) return line;
     }
   }
-  return false;
+  return 0;
 }
 
 void Rewind(platform::Env& env, csv::Reader& reader) { loghelper::FatalErr(env, reader.Rewind()); }

@@ -1,6 +1,7 @@
 #ifndef TRELLISK_CONVERT_ROW_IO_H_
 #define TRELLISK_CONVERT_ROW_IO_H_
 
+#include <cstdint>
 #include <string_view>
 
 #include "csv/reader.h"
@@ -23,13 +24,15 @@ namespace trellisk::convert {
 // csv::Reader::ReadFirstBytes).
 std::string_view ReadFirstBytes(platform::Env& env, csv::Reader& reader);
 
-// Reads the next record into `*row`. Returns false at the end of input.
-bool ReadRow(platform::Env& env, csv::Reader& reader, csv::Row* row);
+// Reads the next record into `*row`. Returns the reader's line count where
+// the record starts (csv::ReadResult::line, 1 or more), which tells its
+// line in the file; 0 at the end of input.
+int64_t ReadRow(platform::Env& env, csv::Reader& reader, csv::Row* row);
 
 // ReadRow for the records that carry something: a record whose every cell
 // is blank (empty after trimming), such as a spreadsheet's trailing ",,,,",
-// is skipped.
-bool ReadNonBlankRow(platform::Env& env, csv::Reader& reader, csv::Row* row);
+// is skipped. Returns what ReadRow returns.
+int64_t ReadNonBlankRow(platform::Env& env, csv::Reader& reader, csv::Row* row);
 
 // Rewinds the input for a second pass from its first record.
 void Rewind(platform::Env& env, csv::Reader& reader);

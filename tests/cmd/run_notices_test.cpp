@@ -29,7 +29,8 @@ int RunProgram(testing::FakeEnv& env) {
   return testing::ExitOf([&] { Run(env); }).value_or(0);
 }
 
-// Each finding's NOTICE line, whole, and the run's own one.
+// Each finding's NOTICE line, whole, in the order they print, and the run's
+// own ones.
 TEST(RunNotices, EachFindingHasItsLine) {
   using convert::Finding;
   struct Case {
@@ -46,15 +47,62 @@ TEST(RunNotices, EachFindingHasItsLine) {
       {Finding::kTabs, notice::kTabs},
       {Finding::kRowsBeforeHeaderLost, notice::kRowsBeforeHeaderLost},
       {Finding::kAnswersLost, notice::kAnswersLost},
+      {Finding::kNotPivoted, notice::kNotPivoted},
+      {Finding::kNoOptionColumn, notice::kNoOptionColumn},
+      {Finding::kNoVisitDateColumn, notice::kNoVisitDateColumn},
+      {Finding::kNoQuestionNameColumn, notice::kNoQuestionNameColumn},
+      {Finding::kColumnsEmptied, notice::ColumnsEmptied("\"Site\", a column")},
+      {Finding::kAnswersReplaced, notice::AnswersReplaced("2 answers", 7)},
       {Finding::kRowsWiderThanHeader, notice::RowsWiderThanHeader(3)},
   };
-  const convert::ConvertReport report{{}, 3};
+  convert::ConvertReport report;
+  report.pivot = {.emptied_columns = 1,
+                  .first_emptied = {{2, "Site"}},
+                  .replaced_answers = 2,
+                  .first_replacing_line = 7,
+                  .rows_wider_than_header = 3};
+  std::string all;
+  std::string want;
   for (const Case& c : cases) {
     EXPECT_EQ(FindingNotice("a.csv", c.finding, report), NoticeLine("a.csv", c.what))
         << static_cast<int>(c.finding);
+    report.findings.push_back(c.finding);
+    want += NoticeLine("a.csv", c.what);
   }
+  EXPECT_EQ(ConversionNotices("a.csv", report), want);
   EXPECT_EQ(ArchiveNotice("a.csv"), NoticeLine("a.csv", notice::kArchive));
   EXPECT_EQ(ChangedNotice("a.csv"), NoticeLine("a.csv", notice::kChanged));
+}
+
+// Up to three emptied columns are named, in header order; a column without
+// a name by its place. Each figure takes its singular.
+TEST(RunNotices, NamesTheFirstThreeEmptiedColumnsAndCountsTheRest) {
+  using convert::HeaderColumn;
+  struct Case {
+    size_t emptied;
+    std::vector<HeaderColumn> first;
+    std::string columns;
+  };
+  const Case cases[] = {
+      {1, {{0, "A"}}, "\"A\", a column"},
+      {2, {{0, "A"}, {3, "B"}}, "\"A\" and \"B\", columns"},
+      {3, {{0, "A"}, {1, "B"}, {2, "C"}}, "\"A\", \"B\" and \"C\", columns"},
+      {4, {{0, "A"}, {1, "B"}, {2, "C"}}, "\"A\", \"B\", \"C\" and 1 more column"},
+      {9, {{0, "A"}, {1, "B"}, {2, "C"}}, "\"A\", \"B\", \"C\" and 6 more columns"},
+      {2, {{3, ""}, {4, "Ward \"B\""}}, "column 4 and \"Ward \"B\"\", columns"},
+  };
+  for (const Case& c : cases) {
+    convert::ConvertReport report;
+    report.pivot.emptied_columns = c.emptied;
+    report.pivot.first_emptied = c.first;
+    EXPECT_EQ(FindingNotice("a.csv", convert::Finding::kColumnsEmptied, report),
+              NoticeLine("a.csv", notice::ColumnsEmptied(c.columns)));
+  }
+  convert::ConvertReport one;
+  one.pivot.replaced_answers = 1;
+  one.pivot.first_replacing_line = 12;
+  EXPECT_EQ(FindingNotice("a.csv", convert::Finding::kAnswersReplaced, one),
+            NoticeLine("a.csv", notice::AnswersReplaced("1 answer", 12)));
 }
 
 TEST(RunNotices, TellWhatEachEntryLostOrIs) {
@@ -86,8 +134,10 @@ TEST(RunNotices, TellWhatEachEntryLostOrIs) {
       {"one pivot row with cells past the header", kClinicMap,
        "Patient ID,visit_date,Question,Answer\nP1,D1,Comments,good, fast\nP1,D1,Q2,x,\n",
        NoticeLine("in.csv", notice::RowsWiderThanHeader(1))},
-      {"several", kClinicMap, "Patient ID,Question,Answer\nP1,Q1,a,b\nP2,Q1,a,b,c\n",
-       NoticeLine("in.csv", notice::RowsWiderThanHeader(2))},
+      {"several, and no visit column", kClinicMap,
+       "Patient ID,Question,Answer\nP1,Q1,a,b\nP2,Q1,a,b,c\n",
+       NoticeLine("in.csv", notice::kNoVisitDateColumn) +
+           NoticeLine("in.csv", notice::RowsWiderThanHeader(2))},
       {"no record_id, then cells past the 11th row taken as header", kClinicMap,
        ten_rows + "Visit,Question,Answer\nD1,Q1,a,b\n",
        NoticeLine("in.csv", notice::kAnswersLost) +

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "configparser/text_map.h"
 #include "support/fake_env.h"
@@ -216,19 +217,46 @@ const char* NameOf(Finding finding) {
       return "rows before header";
     case Finding::kAnswersLost:
       return "answers";
+    case Finding::kNotPivoted:
+      return "not pivoted";
+    case Finding::kNoOptionColumn:
+      return "no option";
+    case Finding::kNoVisitDateColumn:
+      return "no visit_date";
+    case Finding::kNoQuestionNameColumn:
+      return "no question_name";
+    case Finding::kColumnsEmptied:
+      return "emptied";
+    case Finding::kAnswersReplaced:
+      return "replaced";
     case Finding::kRowsWiderThanHeader:
       return "wider";
   }
   return "?";
 }
 
-// Every fact of a report, so that a failing comparison shows them all.
+// Every fact of a report, so that a failing comparison shows them all: the
+// findings, each with the figures it tells.
 std::string Describe(const ConvertReport& r) {
+  const PivotLosses& lost = r.pivot;
   std::string text = "[";
-  for (const Finding finding : r.findings) text.append(" ").append(NameOf(finding));
-  text += " ]";
-  if (r.rows_wider_than_header != 0) text += " wider:" + std::to_string(r.rows_wider_than_header);
-  return text;
+  for (const Finding finding : r.findings) {
+    text.append(" ").append(NameOf(finding));
+    if (finding == Finding::kColumnsEmptied) {
+      text += ":" + std::to_string(lost.emptied_columns);
+      for (const HeaderColumn& c : lost.first_emptied) {
+        text += " " + std::to_string(c.position) + "=\"" + c.name + "\"";
+      }
+    }
+    if (finding == Finding::kAnswersReplaced) {
+      text += ":" + std::to_string(lost.replaced_answers) + "@" +
+              std::to_string(lost.first_replacing_line);
+    }
+    if (finding == Finding::kRowsWiderThanHeader) {
+      text += ":" + std::to_string(lost.rows_wider_than_header);
+    }
+  }
+  return text + " ]";
 }
 
 void ExpectReports(const ReportCase* cases, size_t n) {
@@ -388,23 +416,126 @@ TEST(ConvertFile, CountsPivotRowsWithCellsPastTheHeader) {
        "record_id,visit_date,patient_sex,question_name,option\n"
        "P1,2026-11-30,F,Comments,good, fast\nP1,2026-11-30,F,Q2,x\nP2,D,M,Q,a,b,c\n",
        kEmptyMap,
-       {{Finding::kRowsWiderThanHeader}, 2}},
+       {{Finding::kRowsWiderThanHeader}, {.rows_wider_than_header = 2}}},
       {"after the lost answers, in that order",
        "p1\np2\np3\np4\np5\np6\np7\np8\np9\np10\nVisit,question_name,option\nD1,Q1,a,b\n",
        kEmptyMap,
-       {{Finding::kAnswersLost, Finding::kRowsWiderThanHeader}, 1}},
+       {{Finding::kAnswersLost, Finding::kRowsWiderThanHeader}, {.rows_wider_than_header = 1}}},
       {"a trailing comma loses nothing",
-       "record_id,question_name,option\nP1,Q1,a,\nP1,Q2,b, \n",
+       "record_id,visit_date,question_name,option\nP1,D,Q1,a,\nP1,D,Q2,b, \n",
        kEmptyMap,
        {}},
       {"a blank header cell is still the header's width",
-       "record_id,question_name,option,\nP1,Q1,a,x\n",
+       "record_id,visit_date,question_name,option,\nP1,D,Q1,a,x\n",
        kEmptyMap,
        {}},
       {"the copy and the fold keep such cells",
        "record_id,transaction_codes\n1,A,B,C\n",
        kEmptyMap,
        {}},
+  };
+  ExpectReports(cases, std::size(cases));
+}
+
+// A header of all five names, so that a case shows only its own finding.
+constexpr char kFull[] = "record_id,visit_date,patient_sex,question_name,option";
+
+TEST(ConvertFile, TellsWhichColumnsAQuestionnaireLacks) {
+  const TextMap clinic = {{"patient id", "record_id"}, {"question", "question_name"}};
+  const ReportCase cases[] = {
+      {"all five: nothing to tell", std::string(kFull) + "\nP1,D1,F,Q1,a\n", kEmptyMap, {}},
+      {"no answer column",
+       "record_id,visit_date,question_name,Response\nP1,D1,Q1,\n",
+       kEmptyMap,
+       {{Finding::kNoOptionColumn}}},
+      {"no visit column",
+       "Patient ID,Question,option\nP1,Q1,a\n",
+       clinic,
+       {{Finding::kNoVisitDateColumn}}},
+      {"neither, in that order",
+       "Patient ID,Question\nP1,Q1\n",
+       clinic,
+       {{Finding::kNoOptionColumn, Finding::kNoVisitDateColumn}}},
+      {"the question column only above the header",
+       "Question\nrecord_id,visit_date,option\nP1,D1,a\n",
+       clinic,
+       {{Finding::kNoQuestionNameColumn}}},
+      {"a name that differs in case is no such column, and its values are left out",
+       "record_id,Visit_Date,question_name,option\nP1,D1,Q1,a\n",
+       TextMap{{"visit_date", "Visit_Date"}},
+       {{Finding::kNoVisitDateColumn, Finding::kColumnsEmptied},
+        {.emptied_columns = 1, .first_emptied = {{1, "Visit_Date"}}}}},
+      {"no record_id column: its answers are lost, nothing more is said",
+       "Patient,question_name\nP1,Q1\n",
+       kEmptyMap,
+       {{Finding::kAnswersLost}}},
+      {"copied with record_id and option but no question column",
+       "record_id,visit_date,option\nP1,D1,a\n",
+       kEmptyMap,
+       {{Finding::kNotPivoted}}},
+      {"a copy without an option column is a table like any other",
+       "record_id,visit_date,x\nP1,D1,a\n",
+       kEmptyMap,
+       {}},
+      {"a fold with an option column is a transaction list",
+       "record_id,transaction_codes,option\n1,A,a\n",
+       kEmptyMap,
+       {}},
+  };
+  ExpectReports(cases, std::size(cases));
+}
+
+TEST(ConvertFile, NamesTheHeaderColumnsThePivotLeavesEmpty) {
+  const std::string full(kFull);
+  const auto emptied = [](size_t n, std::vector<HeaderColumn> first) {
+    return ConvertReport{{Finding::kColumnsEmptied},
+                         {.emptied_columns = n, .first_emptied = first}};
+  };
+  const ReportCase cases[] = {
+      {"a column of blanks is not told",
+       full + ",Site\nP1,D1,F,Q1,a, \nP1,D1,F,Q2,b,\n",
+       kEmptyMap,
+       {}},
+      {"one value is enough", full + ",Site\nP1,D1,F,Q1,a,\nP1,D1,F,Q2,b,North\n", kEmptyMap,
+       emptied(1, {{5, "Site"}})},
+      {"in header order, trimmed, a blank name by its place",
+       " Site ,," + full + ",Ward,Nurse\nN,x,P1,D1,F,Q1,a,W,Ann\n", kEmptyMap,
+       emptied(4, {{0, "Site"}, {1, ""}, {7, "Ward"}})},
+      {"an unmapped answer column, and the second of two record_id columns",
+       "record_id,visit_date,question_name,Response,record_id\nP0,D1,Q1,yes,P1\n", kEmptyMap,
+       ConvertReport{{Finding::kNoOptionColumn, Finding::kColumnsEmptied},
+                     {.emptied_columns = 2, .first_emptied = {{0, "record_id"}, {3, "Response"}}}}},
+      {"a cell past the header is a wider row, not a column", full + "\nP1,D1,F,Q1,a,x\n",
+       kEmptyMap, ConvertReport{{Finding::kRowsWiderThanHeader}, {.rows_wider_than_header = 1}}},
+  };
+  ExpectReports(cases, std::size(cases));
+}
+
+TEST(ConvertFile, CountsTheAnswersThatALaterAnswerReplaced) {
+  const std::string full = std::string(kFull) + "\n";
+  const auto replaced = [](size_t n, int64_t line) {
+    return ConvertReport{{Finding::kAnswersReplaced},
+                         {.replaced_answers = n, .first_replacing_line = line}};
+  };
+  const ReportCase cases[] = {
+      {"another text replaces", full + "P1,D1,F,Q1,no\nP1,D1,F,Q1,\"no, never\"\n", kEmptyMap,
+       replaced(1, 3)},
+      {"the same text again, a blank answered later: nothing lost",
+       full + "P1,D1,F,Q1,no\nP1,D1,F,Q1,no\nP1,D1,F,Q2, \nP1,D1,F,Q2,yes\n",
+       kEmptyMap,
+       {}},
+      {"a blank replacing an answer loses it", full + "P1,D1,F,Q1,no\nP1,D1,F,Q1,\n", kEmptyMap,
+       replaced(1, 3)},
+      {"another visit or question keeps its own",
+       full + "P1,D1,F,Q1,no\nP1,D2,F,Q1,yes\nP1,D1,F,Q2,yes\n",
+       kEmptyMap,
+       {}},
+      {"each replaced answer counts; the line is the first replacing record's in the file",
+       full + "P2,D1,M,Q1,a\nP1,D1,F,Q1,a\nP1,D1,F,Q1,b\nP2,D1,M,Q1,b\nP2,D1,M,Q1,c\n", kEmptyMap,
+       replaced(3, 4)},
+      {"lines counted from 1 with the preamble, the blank lines and each line of a cell",
+       "Clinic export\n\n" + full + "P1,D1,F,Note,\"a\nb\"\n\nP1,D1,F,Note,c\n", kEmptyMap,
+       replaced(1, 7)},
   };
   ExpectReports(cases, std::size(cases));
 }

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -27,17 +28,20 @@ TEST(EncounterStore, KeyIsTheTrimmedPairNeverTheJoinedText) {
   EXPECT_EQ(first.patient_sex, "F");
 }
 
-using Answers = std::vector<std::pair<size_t, std::string>>;
+// Position, cell and line of each answer.
+using Answers = std::vector<std::tuple<size_t, std::string, int64_t>>;
 
 Answers LatestFirst(const EncounterStore& store, size_t index) {
   Answers answers;
-  store.ForEachAnswerLatestFirst(
-      index, [&](size_t position, std::string_view cell) { answers.emplace_back(position, cell); });
+  store.ForEachAnswerLatestFirst(index, [&](size_t position, std::string_view cell, int64_t line) {
+    answers.emplace_back(position, cell, line);
+  });
   return answers;
 }
 
 // Many encounters whose answers interleave, with cells of every size (some
-// larger than a chunk), keep every fixed cell and every answer exactly.
+// larger than a chunk) and records of any number of lines, keep every fixed
+// cell and every answer with its line exactly.
 TEST(EncounterStore, KeepsManyInterleavedEncountersExactly) {
   std::mt19937 random(20210309);
   const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
@@ -55,7 +59,9 @@ TEST(EncounterStore, KeepsManyInterleavedEncountersExactly) {
   std::vector<size_t> key_of;  // expected index -> key number
   std::vector<size_t> index_of_key(30000, SIZE_MAX);
   EncounterStore store;
+  int64_t line = 1;
   for (int i = 0; i < 200000; ++i) {
+    line += pick(1000) == 0 ? 5000000000 : pick(3);
     const size_t key = pick(index_of_key.size());
     const std::string id = std::string("P").append(std::to_string(key));
     const std::string date = std::string("D").append(std::to_string(key % 7));
@@ -71,9 +77,9 @@ TEST(EncounterStore, KeepsManyInterleavedEncountersExactly) {
     const size_t length = pick(5000) == 0 ? 300000 : pick(20);
     const size_t position = pick(3) == 0 ? pick(100000) : pick(30);
     const std::string answer = cell(length);
-    store.AddAnswer(index, position, answer);
+    store.AddAnswer(index, position, answer, line);
     auto& answers = expected[index].latest_first;
-    answers.insert(answers.begin(), {position, answer});
+    answers.insert(answers.begin(), {position, answer, line});
   }
   ASSERT_EQ(store.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -88,9 +94,9 @@ TEST(EncounterStore, KeepsManyInterleavedEncountersExactly) {
 TEST(EncounterStore, EncounterWithoutAnswersHasNone) {
   EncounterStore store;
   store.FindOrAdd("P1", "D1", "F");
-  store.AddAnswer(store.FindOrAdd("P2", "D1", "M"), 3, "x");
+  store.AddAnswer(store.FindOrAdd("P2", "D1", "M"), 3, "x", 7);
   EXPECT_EQ(LatestFirst(store, 0), Answers());
-  EXPECT_EQ(LatestFirst(store, 1), (Answers{{3, "x"}}));
+  EXPECT_EQ(LatestFirst(store, 1), (Answers{{3, "x", 7}}));
 }
 
 }  // namespace

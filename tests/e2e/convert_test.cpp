@@ -23,9 +23,9 @@ struct ConvertCase {
   const char* config;
   const char* input;
   const char* output;
-  // No record_id column in the rows the header search read: the console
-  // says that those rows are left out.
-  bool rows_dropped = false;
+  // The NOTICEs the console shows after the success line (what each says
+  // after the name).
+  std::vector<std::string> notices = {};
 };
 
 void PrintTo(const ConvertCase& c, std::ostream* os) { *os << c.name; }
@@ -43,8 +43,11 @@ const ConvertCase kCases[] = {
      "Patient ID,Visit_Date ,Sex\nP1,2021-01-01,F,x,y\n"},
     {"BlankHeaderCellBetweenNamesStays", kClinicMap, "record_id,,name\n1,2,3\n",
      "record_id,,name\n1,2,3\n"},
-    {"NoHeaderWithinTheRowsGivesAnEmptyLine", "{\"questionnaireColumnMaps\": {}}", "a,b\nc,d\n",
-     "\n", true},
+    {"NoHeaderWithinTheRowsGivesAnEmptyLine",
+     "{\"questionnaireColumnMaps\": {}}",
+     "a,b\nc,d\n",
+     "\n",
+     {notice::kRowsBeforeHeaderLost}},
     {"EmptyFile", kClinicMap, "", "\n"},
 
     // Transaction-code folding.
@@ -62,11 +65,13 @@ const ConvertCase kCases[] = {
      "id,transaction_codes\n1,\"\"\"A,B,C\"\n"},
 
     // Questionnaire pivot.
-    {"PivotOneRowPerEncounter", "{\"questionnaireColumnMaps\": {}}",
+    {"PivotOneRowPerEncounter",
+     "{\"questionnaireColumnMaps\": {}}",
      "record_id,visit_date,patient_sex,question_name,option\n"
      "P1,D1,F,Q1,yes\nP1,D1,F,Q2,3\nP2,D2,M,Q1,no\nP1,D1,F,Q1,maybe\n",
      "record_id,visit_date,patient_sex,question_name,option,Q1,Q2\n"
-     "P1,D1,F,,,maybe,3\nP2,D2,M,,,no,\n"},
+     "P1,D1,F,,,maybe,3\nP2,D2,M,,,no,\n",
+     {notice::AnswersReplaced("1 answer", 5)}},
     {"PivotUnderATitleLineAndRenamedHeader", kClinicMap,
      "Survey,,\nPatient ID,visit_date,Question,option\n"
      "P1 ,D1,\"Height, cm\",168\nP1,D1,Smoker,no\n",
@@ -74,9 +79,11 @@ const ConvertCase kCases[] = {
     {"PivotKeepsPatientAndDateApart", "{\"questionnaireColumnMaps\": {}}",
      "record_id,visit_date,question_name,option\nA-B,C,Q,1\nA,B-C,Q,2\n",
      "record_id,visit_date,question_name,option,Q\nA-B,C,,,1\nA,B-C,,,2\n"},
-    {"PivotChosenByAPreambleCell", kClinicMap,
+    {"PivotChosenByAPreambleCell",
+     kClinicMap,
      "Question,x\nPatient ID,visit_date,patient_sex,option\nP1,D1,F,yes\n",
-     "Patient ID,visit_date,patient_sex,option,\nP1,D1,F,,yes\n"},
+     "Patient ID,visit_date,patient_sex,option,\nP1,D1,F,,yes\n",
+     {notice::kNoQuestionNameColumn}},
 
     // An export that begins with the UTF-8 signature (a byte-order mark).
     {"SignatureKeptByTheCopy", "{}",
@@ -98,8 +105,9 @@ TEST_P(Convert, WritesTheExpectedFileAndArchivesTheInput) {
   ws.Put("outgoing_questionnaire/in.csv", c.input);
   const RunOutcome run = RunTrellisk(ws);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, SuccessLine("in.csv") + (c.rows_dropped ? NoRecordIdLine("in.csv") : "") +
-                         "\n" + kPrompt);
+  std::string notices;
+  for (const std::string& what : c.notices) notices += NoticeLine("in.csv", what);
+  EXPECT_EQ(run.out, SuccessLine("in.csv") + notices + "\n" + kPrompt);
   const std::vector<std::string> outputs = ws.List("outgoing");
   ASSERT_EQ(outputs.size(), 1u);
   EXPECT_EQ(ws.Read("outgoing/" + outputs[0]), c.output);
@@ -129,6 +137,39 @@ TEST(Convert, ShortQuestionnaireWithoutRecordIdDoesNotStopTheRun) {
               output.starts_with("a.csv") ? "\n" : "record_id,x\n1,2\n")
         << output;
   }
+}
+
+// A survey tool's export under the example workspace's column map, whose
+// visit column is called "Visit Date" and whose tick-all-that-apply
+// question gives one record per ticked option: every loss the pivot's rules
+// cause is told, in order, and the output is as those rules make it.
+TEST(Convert, SurveyExportIsToldEveryLossOfThePivot) {
+  Workspace ws(R"({"questionnaireColumnMaps": {"patient id": "record_id", "visit": "visit_date",
+                   "sex": "patient_sex", "question": "question_name", "answer": "option"}})");
+  ws.Put("outgoing_questionnaire/survey.csv",
+         "Patient ID,Visit Date,Sex,Site,Interviewer,Question,Answer,Comment\n"
+         "P001,2026-11-02,F,North,A. Berg,Symptoms,Cough,\n"
+         "P001,2026-11-02,F,North,A. Berg,Symptoms,Fever,\n"
+         "P001,2026-11-02,F,North,A. Berg,Symptoms,Headache,\n"
+         "P001,2026-11-02,F,North,A. Berg,Smoker,no,\n"
+         "P002,2026-11-03,M,South,C. Dahl,Smoker,yes,\n"
+         "P001,2026-11-30,F,North,C. Dahl,Symptoms,Cough,better now, thanks\n");
+  const RunOutcome run = RunTrellisk(ws);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            SuccessLine("survey.csv") + NoticeLine("survey.csv", notice::kNoVisitDateColumn) +
+                NoticeLine("survey.csv",
+                           notice::ColumnsEmptied(
+                               "\"Visit Date\", \"Site\", \"Interviewer\" and 1 more column")) +
+                NoticeLine("survey.csv", notice::AnswersReplaced("3 answers", 3)) +
+                NoticeLine("survey.csv", notice::RowsWiderThanHeader(1)) + "\n" + kPrompt);
+  const std::vector<std::string> outputs = ws.List("outgoing");
+  ASSERT_EQ(outputs.size(), 1u);
+  EXPECT_EQ(ws.Read("outgoing/" + outputs[0]),
+            "Patient ID,Visit Date,Sex,Site,Interviewer,Question,Answer,Comment,Symptoms,Smoker\n"
+            "P001,,F,,,,,,Cough,no\n"
+            "P002,,M,,,,,,,yes\n");
+  EXPECT_EQ(ws.List("archive").size(), 1u);
 }
 
 }  // namespace

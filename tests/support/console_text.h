@@ -51,6 +51,31 @@ inline const std::string kRowsBeforeHeaderLost =
     "has no record_id column in its first 10 rows; those rows are not in its output.";
 inline const std::string kAnswersLost =
     "has no record_id column in its first 10 rows; its answers are not in its output.";
+inline const std::string kNotPivoted =
+    "has record_id and option columns but no question_name column, so it was copied, not "
+    "pivoted: map its question column to \"question_name\" in config.json and convert it again.";
+inline const std::string kNoOptionColumn =
+    "has no option column, so its answers are not in its output: map its answer column to "
+    "\"option\" in config.json and convert it again.";
+inline const std::string kNoVisitDateColumn =
+    "has no visit_date column, so each patient's answers make one row whatever their visit: if "
+    "it has a visit column, map it to \"visit_date\" in config.json and convert it again.";
+inline const std::string kNoQuestionNameColumn =
+    "has no question_name column in its header row, so its answers are not in its output: map "
+    "its question column to \"question_name\" in config.json and convert it again.";
+// `columns`: "\"Site\", a column", "\"A\" and \"B\", columns", ...
+inline std::string ColumnsEmptied(const std::string& columns) {
+  return "has values in " + columns +
+         " that its output leaves empty; a questionnaire's output keeps record_id, visit_date, "
+         "patient_sex and the answers.";
+}
+// `answers`: "1 answer", "2 answers", ...
+inline std::string AnswersReplaced(const std::string& answers, int line) {
+  return "has " + answers +
+         " that a later answer to the same question of the same visit replaced (the first on "
+         "line " +
+         std::to_string(line) + "); only the later answers are in its output.";
+}
 inline std::string RowsWiderThanHeader(size_t n) {
   return "has " + std::to_string(n) + (n == 1 ? " row" : " rows") +
          " with more cells than its header; the cells past the header are not in its output.";
