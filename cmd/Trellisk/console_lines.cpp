@@ -89,6 +89,8 @@ std::string ChangedNotice(std::string_view name) {
                      "and the next run converts it.");
 }
 
+// A switch of one label and one statement a case:
+// NOLINTNEXTLINE(readability-function-size)
 std::string FindingNotice(std::string_view name, convert::Finding finding,
                           const convert::ConvertReport& report) {
   using convert::Finding;

@@ -68,8 +68,9 @@ std::string Invalid(unsigned char b, std::string_view context) {
   return text;
 }
 
-// A switch of one label and one statement a case.
-std::string FailureText(const Failure& f) {  // NOLINT(readability-function-size)
+// A switch of one label and one statement a case:
+// NOLINTNEXTLINE(readability-function-size)
+std::string FailureText(const Failure& f) {
   switch (f.violation) {
     case Violation::kUnexpectedEnd:
       return "unexpected end of JSON input";
