@@ -236,24 +236,26 @@ const char* NameOf(Finding finding) {
 }
 
 // Every fact of a report, so that a failing comparison shows them all: the
-// findings, each with the figures it tells.
+// findings, each with the figures it tells. Appended piece by piece: GCC 12
+// takes "text" + std::to_string() for an overlapping copy at -O3.
 std::string Describe(const ConvertReport& r) {
   const PivotLosses& lost = r.pivot;
   std::string text = "[";
   for (const Finding finding : r.findings) {
     text.append(" ").append(NameOf(finding));
     if (finding == Finding::kColumnsEmptied) {
-      text += ":" + std::to_string(lost.emptied_columns);
+      text.append(":").append(std::to_string(lost.emptied_columns));
       for (const HeaderColumn& c : lost.first_emptied) {
-        text += " " + std::to_string(c.position) + "=\"" + c.name + "\"";
+        text.append(" ").append(std::to_string(c.position)).append("=\"").append(c.name);
+        text.append("\"");
       }
     }
     if (finding == Finding::kAnswersReplaced) {
-      text += ":" + std::to_string(lost.replaced_answers) + "@" +
-              std::to_string(lost.first_replacing_line);
+      text.append(":").append(std::to_string(lost.replaced_answers)).append("@");
+      text.append(std::to_string(lost.first_replacing_line));
     }
     if (finding == Finding::kRowsWiderThanHeader) {
-      text += ":" + std::to_string(lost.rows_wider_than_header);
+      text.append(":").append(std::to_string(lost.rows_wider_than_header));
     }
   }
   return text + " ]";
