@@ -23,6 +23,7 @@ using testing::FatalText;
 using testing::kPrompt;
 using testing::NoRecordIdLine;
 using testing::NoticeLine;
+using testing::NoticesAboveLine;
 namespace notice = testing::notice;
 using testing::SuccessLine;
 using ::testing::TestWithParam;
@@ -109,7 +110,8 @@ TEST(Run, MissingArchiveDirectoryKeepsInputsAndPrintsNotices) {
   const std::string a = SuccessLine("a.csv") + ArchiveNoticeLine("a.csv") + "\n";
   const std::string b =
       SuccessLine("b.csv") + ArchiveNoticeLine("b.csv") + NoRecordIdLine("b.csv") + "\n";
-  EXPECT_EQ(run.out, (run.out.substr(1, 5) == "a.csv" ? a + b : b + a) + kPrompt);
+  EXPECT_EQ(run.out, (run.out.substr(1, 5) == "a.csv" ? a + b : b + a) + NoticesAboveLine(2, 2) +
+                         "\n" + kPrompt);
   EXPECT_EQ(ws.List("outgoing_questionnaire"), (std::vector<std::string>{"a.csv", "b.csv"}));
   EXPECT_EQ(ws.List("outgoing").size(), 2u);
 }
@@ -224,10 +226,9 @@ TEST(Run, FolderEntryIsArchivedWithANoticeThatItsFilesWereNotConverted) {
   const RunOutcome run = RunTrellisk(ws);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
-            SuccessLine("folder") + NoticeLine("folder", notice::kFolder) + "\n" + kPrompt);
-  const std::vector<std::string> outputs = ws.List("outgoing");
-  ASSERT_EQ(outputs.size(), 1u);
-  EXPECT_EQ(ws.Read("outgoing/" + outputs[0]), "\n");
+            NoticeLine("folder", notice::kFolder) + "\n" + NoticesAboveLine(1, 1) + "\n" + kPrompt);
+  // No output, not even an empty line, for an importer to take.
+  EXPECT_TRUE(ws.List("outgoing").empty());
   EXPECT_TRUE(ws.List("outgoing_questionnaire").empty());
   // Moved whole, its files untouched.
   const std::vector<std::string> archived = ws.List("archive");
