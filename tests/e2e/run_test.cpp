@@ -236,5 +236,30 @@ TEST(Run, FolderEntryIsArchivedWithANoticeThatItsFilesWereNotConverted) {
   EXPECT_EQ(ws.Read("archive/" + archived[0] + "/inside.csv"), "a\n");
 }
 
+// Entries that no conversion could make a CSV file of leave nothing in
+// outgoing for an importer to take: each is archived once and told, and the
+// last line counts them.
+TEST(Run, EntriesThatAreNoExportsLeaveNoOutput) {
+  Workspace ws;
+  const std::string zip(
+      "PK\x03\x04\x14\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x0b\0\0\0answers.csv", 41);
+  ws.Put("outgoing_questionnaire/exports.zip", zip);
+  ws.Put("outgoing_questionnaire/report.html", "<!DOCTYPE html>\n<table></table>\n");
+  ws.Put("outgoing_questionnaire/old mac.csv", "record_id,x\r1,2\r3,4\r");
+  const RunOutcome run = RunTrellisk(ws);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string lines[] = {
+      NoticeLine("exports.zip", notice::kZipArchive) + "\n",
+      NoticeLine("report.html", notice::kWebPage) + "\n",
+      NoticeLine("old mac.csv", notice::kCarriageReturnLines) + "\n",
+  };
+  for (const std::string& line : lines) EXPECT_NE(run.out.find(line), std::string::npos) << line;
+  EXPECT_TRUE(run.out.ends_with(NoticesAboveLine(3, 3) + "\n" + kPrompt)) << run.out;
+  EXPECT_EQ(run.out.find("processed successfully"), std::string::npos) << run.out;
+  EXPECT_TRUE(ws.List("outgoing").empty());
+  EXPECT_TRUE(ws.List("outgoing_questionnaire").empty());
+  EXPECT_EQ(ws.List("archive").size(), 3u);
+}
+
 }  // namespace
 }  // namespace trellisk::e2e
