@@ -206,6 +206,9 @@ std::string ConfigNoticeLine(const configparser::ConfigNotice& notice) {
       line += "maps " + key + " to \"" + notice.value + "\", which is not " + meant +
               ": names are compared exactly.";
       break;
+    case Kind::kKeyRepeated:
+      line += "maps " + key + " twice; the later value \"" + notice.value + "\" is used.";
+      break;
   }
   return line + "\n";
 }

@@ -223,7 +223,8 @@ TEST(RunNotices, FolderIsArchivedWithItsNoticeAfterTheArchiveNoticeAndNoOutput) 
 TEST(RunNotices, ConfigMistakesAreNamedBeforeTheFirstEntryInDocumentOrder) {
   testing::FakeEnv env = FakeWorkspace(
       R"({"questionaireColumnMaps": {"patient id": "record_id"}, "Endpoint": "e", "colour": 1,
-          "questionnaireColumnMaps": {"Patient ID": "Record_ID", "patient id": "record_id"},
+          "questionnaireColumnMaps": {"Patient ID": "Record_ID", "patient id": "record_id",
+                                      "visit": "visit_date", "visit": "Visit Date"},
           "questionaireColumnMaps": null})");
   env.AddFile("outgoing_questionnaire", "in.csv", "Patient ID,x\n1,2\n");
   EXPECT_EQ(RunProgram(env), 0);
@@ -236,6 +237,9 @@ TEST(RunNotices, ConfigMistakesAreNamedBeforeTheFirstEntryInDocumentOrder) {
             "case without blanks around it (\"patient id\").\n"
             "NOTICE: config.json maps \"Patient ID\" to \"Record_ID\", which is not "
             "\"record_id\": names are compared exactly.\n"
+            "NOTICE: config.json maps \"visit\" to \"Visit Date\", which is not "
+            "\"visit_date\": names are compared exactly.\n"
+            "NOTICE: config.json maps \"visit\" twice; the later value \"Visit Date\" is used.\n"
             "\n" +
                 SuccessLine("in.csv") + "\n" + kPrompt);
 
@@ -245,6 +249,28 @@ TEST(RunNotices, ConfigMistakesAreNamedBeforeTheFirstEntryInDocumentOrder) {
             "NOTICE: config.json has a setting \"typo\" that Trellisk does not know; it is "
             "ignored.\n\n" +
                 std::string(kPrompt));
+}
+
+// Without questionnaireColumnMaps every export would be copied whole and
+// archived: a misspelt one ends the run before the notices and the lock,
+// and the exports stay where they are.
+TEST(RunNotices, MisspeltColumnMapEndsTheRunBeforeAnything) {
+  for (const bool own_console : {false, true}) {
+    SCOPED_TRACE(own_console);
+    testing::FakeEnv env =
+        FakeWorkspace(R"({"colour": 1, "questionaireColumnMaps": {"patient id": "record_id"}})");
+    env.console_closes_with_process = own_console;
+    env.AddFile("outgoing_questionnaire", "in.csv", "Patient ID,x\n1,2\n");
+    EXPECT_EQ(RunProgram(env), 1);
+    EXPECT_EQ(env.out, own_console ? kPrompt : "");
+    EXPECT_EQ(env.err, std::string(testing::kLogStamp) +
+                           testing::MisspeltColumnMaps("questionaireColumnMaps") + "\n");
+    EXPECT_EQ(env.stdin_reads, own_console ? 1 : 0);
+    EXPECT_FALSE(env.locked);
+    EXPECT_EQ(env.files["outgoing_questionnaire"].count("in.csv"), 1u);
+    EXPECT_TRUE(env.files["outgoing"].empty());
+    EXPECT_TRUE(env.files["archive"].empty());
+  }
 }
 
 }  // namespace

@@ -191,6 +191,23 @@ TEST_P(SetupFailure, EndsTheRunWithOneLogLine) {
 INSTANTIATE_TEST_SUITE_P(Run, SetupFailure, ::testing::ValuesIn(kSetupFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every export would be copied whole and archived; nothing is, and the
+// NOTICE of the other unknown setting is not printed either.
+TEST(Run, MisspeltColumnMapEndsTheRunBeforeConvertingAnything) {
+  Workspace ws(R"({"colour": 1, "questionaireColumnMaps": {"patient id": "record_id"}})");
+  ws.Put("outgoing_questionnaire/in.csv", "Patient ID,x\n1,2\n");
+  RunOptions options;
+  options.hold_stdin_open = true;
+
+  const RunOutcome run = RunTrellisk(ws, options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(FatalText(run.err), testing::MisspeltColumnMaps("questionaireColumnMaps"));
+  EXPECT_EQ(ws.List("outgoing_questionnaire"), std::vector<std::string>{"in.csv"});
+  EXPECT_TRUE(ws.List("outgoing").empty());
+  EXPECT_TRUE(ws.List("archive").empty());
+}
+
 TEST(Run, MissingOutputDirectoryNamesTheOutputPath) {
   Workspace ws("{}");
   ws.Remove("outgoing");

@@ -21,6 +21,14 @@ inline constexpr char kAnotherRun[] =
     "another Trellisk run is converting in this folder; wait until its window shows \"Press "
     "Enter to close this window . . .\" and run again";
 
+// The fatal line's text when config.json misspells questionnaireColumnMaps
+// as `key` and lacks the setting itself.
+inline std::string MisspeltColumnMaps(const std::string& key) {
+  return "config.json has a setting \"" + key +
+         "\" that Trellisk does not know (did you mean \"questionnaireColumnMaps\"?); nothing "
+         "was converted";
+}
+
 // The line for an entry converted in full.
 inline std::string SuccessLine(const std::string& name) {
   return "\"" + name + "\" processed successfully.\n";
