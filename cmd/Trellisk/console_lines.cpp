@@ -89,6 +89,16 @@ std::string ChangedNotice(std::string_view name) {
                      "and the next run converts it.");
 }
 
+std::string NameTooLongNotice(std::string_view name) {
+  return EntryNotice(name, "has too long a name for its output; shorten it and convert it again.");
+}
+
+std::string DeviceNameNotice(std::string_view name) {
+  return EntryNotice(name,
+                     "is named like a Windows device, so most programs cannot open it or its "
+                     "output; rename both (README.txt says how).");
+}
+
 std::string KindNotice(std::string_view name, convert::EntryKind kind) {
   using convert::EntryKind;
   switch (kind) {

@@ -26,6 +26,15 @@ std::string ArchiveNotice(std::string_view name);
 // rewritten while it was read, so its output is thrown away.
 std::string ChangedNotice(std::string_view name);
 
+// NOTICE: "NAME" has too long a name for its output; shorten it and
+// convert it again.
+// The export stays in outgoing_questionnaire, not converted.
+std::string NameTooLongNotice(std::string_view name);
+
+// NOTICE: "NAME" is named like a Windows device, so most programs cannot
+// open it or its output; rename both (README.txt says how).
+std::string DeviceNameNotice(std::string_view name);
+
 // The NOTICE line for an entry that is no export, which was not converted:
 // NOTICE: "NAME" is a folder, not an export, and was not converted; ...
 std::string KindNotice(std::string_view name, convert::EntryKind kind);

@@ -56,13 +56,19 @@ std::unique_ptr<platform::InputFile> OpenExport(platform::Env& env, const platfo
 
 // Creates the output under its partial name, no more readable than the
 // export (`permissions`). A finished output of the same name still stops
-// the run before anything is written.
+// the run before anything is written. Returns null when the name is too
+// long for the platform, by its limit or by the system's answer: the
+// export then waits for a shorter name.
 std::unique_ptr<platform::OutputFile> CreatePartialOutput(platform::Env& env,
                                                           const platform::Path& output,
                                                           unsigned permissions) {
-  FatalErr(env, env.CheckNameFree(output));
+  const platform::Path partial = PartialPath(output);
+  if (!env.NameFits(partial.name)) return nullptr;
+  if (const Error taken = env.CheckNameFree(output); !taken.name_too_long()) FatalErr(env, taken);
   std::unique_ptr<platform::OutputFile> outgoingFile;
-  FatalErr(env, env.CreateOutput(PartialPath(output), permissions, &outgoingFile));
+  const Error created = env.CreateOutput(partial, permissions, &outgoingFile);
+  if (created.name_too_long()) return nullptr;
+  FatalErr(env, created);
   return outgoingFile;
 }
 
@@ -126,6 +132,10 @@ bool ConvertEntry(platform::Env& env, const std::string& file, size_t index, siz
   const platform::Path output = OutputPath(file, timestamp);
   const std::unique_ptr<platform::OutputFile> outgoingFile =
       CreatePartialOutput(env, output, opened.permissions);
+  if (outgoingFile == nullptr) {
+    env.WriteStdout(NameTooLongNotice(file) + "\n");
+    return true;
+  }
 
   ProgressTitle title(env, *csvFile, opened.size, file, index, count);
   const convert::ConvertReport report =
@@ -140,6 +150,7 @@ bool ConvertEntry(platform::Env& env, const std::string& file, size_t index, siz
   env.WriteStdout(SuccessLine(file));
   std::string notices;
   if (IsErr(env.Rename(fileLocation, ArchivePath(file, timestamp)))) notices += ArchiveNotice(file);
+  if (env.NameIsDevice(file)) notices += DeviceNameNotice(file);
   notices += ConversionNotices(file, report);
   env.WriteStdout(notices + "\n");
   return !notices.empty();

@@ -220,6 +220,24 @@ TEST(RunNotices, FolderIsArchivedWithItsNoticeAfterTheArchiveNoticeAndNoOutput) 
   EXPECT_EQ(CountIn(no_archive, "outgoing"), 0u);
 }
 
+// A name the platform cannot give an output keeps its export waiting, and a
+// device's name is told after the success line; the run goes on either way.
+TEST(RunNotices, NamesThePlatformCannotUseWellAreTold) {
+  testing::FakeEnv env = FakeWorkspace("{}");
+  env.name_limit = 40;  // the partial name adds 27 bytes
+  env.device_names = {"prn.csv"};
+  const std::string long_name(14, 'n');
+  env.AddFile("outgoing_questionnaire", long_name, "x\n");
+  env.AddFile("outgoing_questionnaire", "prn.csv", "x\n");
+  EXPECT_EQ(RunProgram(env), 0);
+  EXPECT_EQ(env.out, NoticeLine(long_name, notice::kNameTooLong) + "\n" + SuccessLine("prn.csv") +
+                         NoticeLine("prn.csv", notice::kDeviceName) + "\n" +
+                         NoticesAboveLine(2, 2) + "\n" + kPrompt);
+  EXPECT_TRUE(env.HasFile({"outgoing_questionnaire", long_name}));
+  EXPECT_EQ(CountIn(env, "outgoing"), 1u);
+  EXPECT_TRUE(env.HasFile({"archive", "20210309140305.prn.csv"}));
+}
+
 TEST(RunNotices, ConfigMistakesAreNamedBeforeTheFirstEntryInDocumentOrder) {
   testing::FakeEnv env = FakeWorkspace(
       R"({"questionaireColumnMaps": {"patient id": "record_id"}, "Endpoint": "e", "colour": 1,

@@ -44,6 +44,11 @@ inline const std::string kArchive =
 inline const std::string kChanged =
     "changed while it was being converted; it stays in outgoing_questionnaire and the next run "
     "converts it.";
+inline const std::string kNameTooLong =
+    "has too long a name for its output; shorten it and convert it again.";
+inline const std::string kDeviceName =
+    "is named like a Windows device, so most programs cannot open it or its output; rename both "
+    "(README.txt says how).";
 inline const std::string kFolder =
     "is a folder, not an export, and was not converted; put the files in it into "
     "outgoing_questionnaire.";
