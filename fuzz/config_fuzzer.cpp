@@ -1,6 +1,6 @@
 // The configuration reader on any bytes: it never crashes, and the outcome
 // is either a loaded record or exactly one error text of a known form that
-// carries no configured value.
+// carries no configured value (the stop for a misspelt column map names the key).
 
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +47,16 @@ bool IsNumberMismatch(std::string_view text) {
   return !number.empty() && number.find_first_not_of("-+.eE0123456789") == std::string_view::npos;
 }
 
+// The stop for a misspelt questionnaireColumnMaps, whatever the key.
+bool IsMisspeltColumnMaps(std::string_view text) {
+  constexpr std::string_view kPrefix = "config.json has a setting \"";
+  constexpr std::string_view kSuffix =
+      "\" that Trellisk does not know (did you mean \"questionnaireColumnMaps\"?); nothing was "
+      "converted";
+  return text.size() >= kPrefix.size() + kSuffix.size() && text.starts_with(kPrefix) &&
+         text.ends_with(kSuffix);
+}
+
 bool IsSyntaxText(std::string_view text) {
   return text == "unexpected end of JSON input" || text.starts_with("invalid character '");
 }
@@ -61,9 +71,14 @@ void CheckDecoding(std::string_view content) {
     Check(IsSyntaxText(error.text()), "a syntax error text has a known form");
   }
   if (error.present()) {
-    Check(error.text().find('\n') == std::string::npos, "an error is one line");
-    Check(syntax.present() || kMismatchTexts.count(error.text()) || IsNumberMismatch(error.text()),
+    const bool misspelt = !syntax.present() && IsMisspeltColumnMaps(error.text());
+    // A misspelt key is shown as decoded, as its NOTICE shows it, line feeds and all.
+    Check(misspelt || error.text().find('\n') == std::string::npos, "an error is one line");
+    Check(syntax.present() || misspelt || kMismatchTexts.count(error.text()) ||
+              IsNumberMismatch(error.text()),
           "a type mismatch text has a known form");
+    Check(!misspelt || !config.QuestionnaireColumnMaps,
+          "a misspelt column map stops only a document without the map");
   } else {
     Check(config.RequestHeaders.has_value(), "a loaded record has request headers");
     Check(config.RequestHeaders->at("Authorization") == "Bearer " + config.Token,

@@ -89,25 +89,59 @@ std::string ChangedNotice(std::string_view name) {
                      "and the next run converts it.");
 }
 
+std::string NameTooLongNotice(std::string_view name) {
+  return EntryNotice(name, "has too long a name for its output; shorten it and convert it again.");
+}
+
+std::string DeviceNameNotice(std::string_view name) {
+  return EntryNotice(name,
+                     "is named like a Windows device, so most programs cannot open it or its "
+                     "output; rename both (README.txt says how).");
+}
+
+std::string KindNotice(std::string_view name, convert::EntryKind kind) {
+  using convert::EntryKind;
+  switch (kind) {
+    case EntryKind::kExport:
+      return "";
+    case EntryKind::kFolder:
+      return EntryNotice(name,
+                         "is a folder, not an export, and was not converted; put the files in it "
+                         "into outgoing_questionnaire.");
+    case EntryKind::kWorkbook:
+      return EntryNotice(name, SaveAsCsv("is a workbook, not a CSV file, and was not converted"));
+    case EntryKind::kOldBinaryWorkbook:
+      return EntryNotice(name, SaveAsCsv("is a workbook in the old binary format (.xls), not a "
+                                         "CSV file, and was not converted"));
+    case EntryKind::kZipArchive:
+      return EntryNotice(name,
+                         "is a zip archive and was not converted; unzip it and put the CSV files "
+                         "it holds into outgoing_questionnaire.");
+    case EntryKind::kUtf16:
+      return EntryNotice(
+          name, SaveAsCsv("is UTF-16 text, not a CSV file in UTF-8, and was not converted"));
+    case EntryKind::kWebPage:
+      return EntryNotice(name,
+                         "is a web page or XML file, not a CSV file, and was not converted; "
+                         "open it in a spreadsheet, save it as CSV UTF-8 (comma-separated) "
+                         "and convert that file.");
+    case EntryKind::kBinary:
+      return EntryNotice(name,
+                         "is a PDF or other binary file, not a CSV file, and was not "
+                         "converted.");
+    case EntryKind::kCarriageReturnLines:
+      return EntryNotice(name, SaveAsCsv("ends its lines with a carriage return alone, so it was "
+                                         "not converted"));
+  }
+  return "";
+}
+
 // A switch of one label and one statement a case:
 // NOLINTNEXTLINE(readability-function-size)
 std::string FindingNotice(std::string_view name, convert::Finding finding,
                           const convert::ConvertReport& report) {
   using convert::Finding;
   switch (finding) {
-    case Finding::kFolder:
-      return EntryNotice(name, "is a folder, not an export; the files in it were not converted.");
-    case Finding::kWorkbook:
-      return EntryNotice(name, SaveAsCsv("is a workbook, not a CSV file"));
-    case Finding::kOldBinaryWorkbook:
-      return EntryNotice(name, SaveAsCsv("is a workbook in the old binary format (.xls), not a "
-                                         "CSV file"));
-    case Finding::kZipArchive:
-      return EntryNotice(name,
-                         "is a zip archive, not a CSV file; unzip it and put the CSV files it "
-                         "holds into outgoing_questionnaire.");
-    case Finding::kUtf16:
-      return EntryNotice(name, SaveAsCsv("is UTF-16 text"));
     case Finding::kSemicolons:
       return EntryNotice(name, SaveAsCsv("separates its cells with \";\", not commas"));
     case Finding::kTabs:
@@ -155,6 +189,13 @@ std::string ConversionNotices(std::string_view name, const convert::ConvertRepor
   return lines;
 }
 
+std::string NoticesAboveLine(size_t noticed, size_t listed) {
+  std::string line = "NOTICE: " + std::to_string(noticed) + " of " + std::to_string(listed);
+  line += noticed == 1 ? " exports has a NOTICE above; read it"
+                       : " exports have a NOTICE above; read them";
+  return line + " before you use what is in outgoing.\n";
+}
+
 std::string ConfigNoticeLine(const configparser::ConfigNotice& notice) {
   using Kind = configparser::ConfigNotice::Kind;
   const std::string key = "\"" + notice.key + "\"";
@@ -176,6 +217,9 @@ std::string ConfigNoticeLine(const configparser::ConfigNotice& notice) {
     case Kind::kValueNotAName:
       line += "maps " + key + " to \"" + notice.value + "\", which is not " + meant +
               ": names are compared exactly.";
+      break;
+    case Kind::kKeyRepeated:
+      line += "maps " + key + " twice; the later value \"" + notice.value + "\" is used.";
       break;
   }
   return line + "\n";

@@ -6,6 +6,7 @@
 
 #include "configparser/config_file.h"
 #include "convert/convert_file.h"
+#include "convert/entry_kind.h"
 
 namespace trellisk {
 
@@ -25,6 +26,19 @@ std::string ArchiveNotice(std::string_view name);
 // rewritten while it was read, so its output is thrown away.
 std::string ChangedNotice(std::string_view name);
 
+// NOTICE: "NAME" has too long a name for its output; shorten it and
+// convert it again.
+// The export stays in outgoing_questionnaire, not converted.
+std::string NameTooLongNotice(std::string_view name);
+
+// NOTICE: "NAME" is named like a Windows device, so most programs cannot
+// open it or its output; rename both (README.txt says how).
+std::string DeviceNameNotice(std::string_view name);
+
+// The NOTICE line for an entry that is no export, which was not converted:
+// NOTICE: "NAME" is a folder, not an export, and was not converted; ...
+std::string KindNotice(std::string_view name, convert::EntryKind kind);
+
 // The NOTICE line that tells `finding`, one of `report`'s, with the figure
 // of `report` it names.
 std::string FindingNotice(std::string_view name, convert::Finding finding,
@@ -33,6 +47,11 @@ std::string FindingNotice(std::string_view name, convert::Finding finding,
 // The NOTICE lines of every finding of `report`, in its order. Empty when
 // there is nothing to tell.
 std::string ConversionNotices(std::string_view name, const convert::ConvertReport& report);
+
+// NOTICE: N of M exports have a NOTICE above; read them before you use
+// what is in outgoing.
+// After the last entry, when `noticed` of the `listed` entries had a NOTICE.
+std::string NoticesAboveLine(size_t noticed, size_t listed);
 
 // The NOTICE line for a mistake found in config.json, for example
 //   NOTICE: config.json has a setting "KEY" that Trellisk does not know; it

@@ -10,6 +10,7 @@
 #include "configparser/config_file.h"
 #include "console_lines.h"
 #include "convert/convert_file.h"
+#include "convert/entry_kind.h"
 #include "loghelper/close_prompt.h"
 #include "loghelper/fatal.h"
 #include "loghelper/time_stamp.h"
@@ -55,13 +56,19 @@ std::unique_ptr<platform::InputFile> OpenExport(platform::Env& env, const platfo
 
 // Creates the output under its partial name, no more readable than the
 // export (`permissions`). A finished output of the same name still stops
-// the run before anything is written.
+// the run before anything is written. Returns null when the name is too
+// long for the platform, by its limit or by the system's answer: the
+// export then waits for a shorter name.
 std::unique_ptr<platform::OutputFile> CreatePartialOutput(platform::Env& env,
                                                           const platform::Path& output,
                                                           unsigned permissions) {
-  FatalErr(env, env.CheckNameFree(output));
+  const platform::Path partial = PartialPath(output);
+  if (!env.NameFits(partial.name)) return nullptr;
+  if (const Error taken = env.CheckNameFree(output); !taken.name_too_long()) FatalErr(env, taken);
   std::unique_ptr<platform::OutputFile> outgoingFile;
-  FatalErr(env, env.CreateOutput(PartialPath(output), permissions, &outgoingFile));
+  const Error created = env.CreateOutput(partial, permissions, &outgoingFile);
+  if (created.name_too_long()) return nullptr;
+  FatalErr(env, created);
   return outgoingFile;
 }
 
@@ -94,17 +101,41 @@ void DiscardOutput(platform::Env& env, platform::OutputFile& outgoingFile,
   FatalErr(env, env.RemoveFile(PartialPath(output)));
 }
 
+// Moves an entry that is no export to the archive untouched, as a converted
+// one goes, so that it is taken once, and tells what it is instead of a
+// success line.
+void SetAside(platform::Env& env, platform::InputFile& entry, const std::string& file,
+              const std::string& timestamp, convert::EntryKind kind) {
+  // Closing the input cannot lose anything.
+  [[maybe_unused]] const Error ignored = entry.Close();
+  std::string lines;
+  const platform::Path fileLocation{std::string(FilesDirname), file};
+  if (IsErr(env.Rename(fileLocation, ArchivePath(file, timestamp)))) lines += ArchiveNotice(file);
+  lines += KindNotice(file, kind);
+  env.WriteStdout(lines + "\n");
+}
+
 // Converts entry `index` of the `count` listed; only an output that is
-// published lets the export go to the archive.
-void ConvertEntry(platform::Env& env, const std::string& file, size_t index, size_t count,
+// published lets the export go to the archive. An entry that is no export
+// gets no output. Returns whether a NOTICE told something of this entry.
+bool ConvertEntry(platform::Env& env, const std::string& file, size_t index, size_t count,
                   const std::string& timestamp,
                   const std::optional<configparser::TextMap>& questionnaireColumnMaps) {
   const platform::Path fileLocation{std::string(FilesDirname), file};
   platform::FileFacts opened;
   const std::unique_ptr<platform::InputFile> csvFile = OpenExport(env, fileLocation, &opened);
+  if (const convert::EntryKind kind = convert::InspectEntry(env, *csvFile);
+      kind != convert::EntryKind::kExport) {
+    SetAside(env, *csvFile, file, timestamp, kind);
+    return true;
+  }
   const platform::Path output = OutputPath(file, timestamp);
   const std::unique_ptr<platform::OutputFile> outgoingFile =
       CreatePartialOutput(env, output, opened.permissions);
+  if (outgoingFile == nullptr) {
+    env.WriteStdout(NameTooLongNotice(file) + "\n");
+    return true;
+  }
 
   ProgressTitle title(env, *csvFile, opened.size, file, index, count);
   const convert::ConvertReport report =
@@ -112,20 +143,17 @@ void ConvertEntry(platform::Env& env, const std::string& file, size_t index, siz
 
   if (CloseExportChanged(env, *csvFile, opened)) {
     DiscardOutput(env, *outgoingFile, output);
-    env.WriteStdout(SuccessLine(file));
-    env.WriteStdout(ChangedNotice(file));
-    env.WriteStdout("\n");
-    return;
+    env.WriteStdout(ChangedNotice(file) + "\n");
+    return true;
   }
   PublishOutput(env, *outgoingFile, output);
   env.WriteStdout(SuccessLine(file));
-  if (IsErr(env.Rename(fileLocation, ArchivePath(file, timestamp)))) {
-    env.WriteStdout(ArchiveNotice(file));
-  }
-  if (const std::string notices = ConversionNotices(file, report); !notices.empty()) {
-    env.WriteStdout(notices);
-  }
-  env.WriteStdout("\n");
+  std::string notices;
+  if (IsErr(env.Rename(fileLocation, ArchivePath(file, timestamp)))) notices += ArchiveNotice(file);
+  if (env.NameIsDevice(file)) notices += DeviceNameNotice(file);
+  notices += ConversionNotices(file, report);
+  env.WriteStdout(notices + "\n");
+  return !notices.empty();
 }
 
 // Prints the notices of config.json and one empty line after them: a
@@ -168,9 +196,10 @@ void Run(platform::Env& env) {
 
   std::vector<std::string> dirs;
   FatalErr(env, env.ListDirectory(platform::Path{"", std::string(FilesDirname)}, &dirs));
+  size_t noticed = 0;  // entries a NOTICE told something of
   for (size_t i = 0; i < dirs.size(); ++i) {
     try {
-      ConvertEntry(env, dirs[i], i + 1, dirs.size(), timestamp, questionnaireColumnMaps);
+      noticed += ConvertEntry(env, dirs[i], i + 1, dirs.size(), timestamp, questionnaireColumnMaps);
     } catch (const std::bad_alloc&) {
       // Memory grows with an entry's longest line; the entry stays where it is.
       EndForLackOfMemory(env,
@@ -178,6 +207,8 @@ void Run(platform::Env& env) {
     }
   }
   env.RestoreConsoleTitle();
+  // NOTICEs scroll away in a long run: the last lines say that there are some.
+  if (noticed > 0) env.WriteStdout(NoticesAboveLine(noticed, dirs.size()) + "\n");
 
   // A window left open at the prompt must not refuse the next run.
   env.UnlockWorkingDirectory();

@@ -1,6 +1,8 @@
 #include "configparser/config_file.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <utility>
@@ -12,11 +14,14 @@
 #include "loghelper/fatal.h"
 #include "text/lower_case.h"
 #include "text/trim.h"
+#include "text/white_space.h"
 
 namespace trellisk::configparser {
 namespace {
 
 enum class FieldType { kText, kInteger, kMap };
+
+constexpr std::string_view kColumnMapsKey = "questionnaireColumnMaps";
 
 struct Field {
   std::string_view key;
@@ -34,7 +39,7 @@ constexpr Field kFields[] = {
     {"csv", FieldType::kMap, nullptr, &ConfigFile::Csv},
     {"multiSelectSeparator", FieldType::kMap, nullptr, &ConfigFile::MultiSelectSeparator},
     {"columnMaps", FieldType::kMap, nullptr, &ConfigFile::ColumnMaps},
-    {"questionnaireColumnMaps", FieldType::kMap, nullptr, &ConfigFile::QuestionnaireColumnMaps},
+    {kColumnMapsKey, FieldType::kMap, nullptr, &ConfigFile::QuestionnaireColumnMaps},
 };
 
 // The field a member key sets, or null: an exact match first, then one that
@@ -64,6 +69,29 @@ ConfigNotice UnknownSetting(const std::string& key) {
   }
   if (nearest == nullptr) return {ConfigNotice::Kind::kUnknownSetting, key, "", ""};
   return {ConfigNotice::Kind::kNearSetting, key, "", std::string(nearest->key)};
+}
+
+// Without questionnaireColumnMaps every export is copied whole, so a
+// misspelt one ends the run rather than pass as a NOTICE among others.
+Error MisspeltColumnMaps(const std::vector<ConfigNotice>& notices) {
+  for (const ConfigNotice& notice : notices) {
+    if (notice.kind == ConfigNotice::Kind::kNearSetting && notice.meant == kColumnMapsKey) {
+      return Error::Of("config.json has a setting \"" + notice.key +
+                       "\" that Trellisk does not know (did you mean \"" + notice.meant +
+                       "\"?); nothing was converted");
+    }
+  }
+  return Error();
+}
+
+// Keeps the first of equal notices, in their order.
+void KeepFirstOfEach(std::vector<ConfigNotice>* notices) {
+  std::set<ConfigNotice> seen;
+  std::vector<ConfigNotice> kept;
+  for (ConfigNotice& notice : *notices) {
+    if (seen.insert(notice).second) kept.push_back(std::move(notice));
+  }
+  *notices = std::move(kept);
 }
 
 // Where a mismatched value stood.
@@ -119,8 +147,10 @@ class Decoder {
     } else if (kind != JsonKind::kNull) {
       Mismatch(JsonKindName(kind), Target::kDocument, "");
     }
-    if (first_mismatch_.empty()) return Error();
-    return Error::Of(std::move(first_mismatch_));
+    KeepFirstOfEach(&config_->notices);
+    if (!first_mismatch_.empty()) return Error::Of(std::move(first_mismatch_));
+    if (column_maps_given_) return Error();
+    return MisspeltColumnMaps(config_->notices);
   }
 
  private:
@@ -133,6 +163,7 @@ class Decoder {
         reader_.SkipValue();
         continue;
       }
+      if (field->map == &ConfigFile::QuestionnaireColumnMaps) column_maps_given_ = true;
       switch (field->type) {
         case FieldType::kText:
           Text(*field);
@@ -185,23 +216,30 @@ class Decoder {
     }
     if (!map) map.emplace();
     const bool column_map = field.map == &ConfigFile::QuestionnaireColumnMaps;
+    seen_.clear();
     reader_.BeginObject();
     while (reader_.NextMember(&entry_key_)) {
-      if (column_map) CheckColumnMapKey();
       const JsonKind entry_kind = reader_.Peek();
-      if (entry_kind == JsonKind::kString) {
-        reader_.ReadString(&value_);
-        if (column_map) CheckColumnMapValue();
-        map->insert_or_assign(entry_key_, std::move(value_));
+      if (entry_kind != JsonKind::kString && entry_kind != JsonKind::kNull) {
+        Mismatch(JsonKindName(entry_kind), Target::kMapEntry, field.key);
+        reader_.SkipValue();
         continue;
       }
-      if (entry_kind == JsonKind::kNull) {
-        map->insert_or_assign(entry_key_, std::string());
+      if (entry_kind == JsonKind::kString) {
+        reader_.ReadString(&value_);
       } else {
-        Mismatch(JsonKindName(entry_kind), Target::kMapEntry, field.key);
+        value_.clear();
+        reader_.SkipValue();
       }
-      reader_.SkipValue();
+      if (column_map) CheckColumnMapEntry();
+      map->insert_or_assign(entry_key_, std::move(value_));
     }
+  }
+
+  void CheckColumnMapEntry() {
+    CheckColumnMapKey();
+    CheckColumnMapValue();
+    CheckRepeatedKey();
   }
 
   // Header cells are looked up trimmed and lower-cased, so a key that
@@ -212,7 +250,7 @@ class Decoder {
   }
 
   void CheckColumnMapValue() {
-    text::LowerCase(text::Trim(value_), &clean_);
+    AsColumnName(value_, &clean_);
     for (const std::string_view name : kColumnNames) {
       if (clean_ == name && value_ != name) {
         Note({ConfigNotice::Kind::kValueNotAName, entry_key_, value_, std::string(name)});
@@ -220,24 +258,60 @@ class Decoder {
     }
   }
 
-  void Note(ConfigNotice notice) {
-    if (noted_.insert(notice).second) config_->notices.push_back(std::move(notice));
+  // `value` as the column name it was most likely meant to be: trimmed,
+  // lower-cased, each white-space character and "-" read as "_".
+  void AsColumnName(std::string_view value, std::string* name) {
+    spelt_.clear();
+    for (std::string_view rest = text::Trim(value); !rest.empty();) {
+      const size_t blank = text::WhiteSpaceLengthAtStart(rest);
+      spelt_.push_back(blank > 0 || rest.front() == '-' ? '_' : rest.front());
+      rest.remove_prefix(blank > 0 ? blank : 1);
+    }
+    text::LowerCase(spelt_, name);
   }
+
+  // A later entry of the same key replaces the earlier silently; one that
+  // changes the value is most often a pasted line left unedited.
+  void CheckRepeatedKey() {
+    const auto [seen, first] = seen_.try_emplace(entry_key_);
+    SeenKey& key = seen->second;
+    if (first) {
+      key.value = value_;
+    } else if (key.notice != kNoNotice) {
+      config_->notices[key.notice].value = value_;
+    } else if (key.value != value_) {
+      key.notice = config_->notices.size();
+      Note({ConfigNotice::Kind::kKeyRepeated, entry_key_, value_, ""});
+    }
+  }
+
+  // Equal notices are left for KeepFirstOfEach, so that one can still be
+  // changed in place.
+  void Note(ConfigNotice notice) { config_->notices.push_back(std::move(notice)); }
 
   // Keeps the first mismatch only; decoding goes on regardless.
   void Mismatch(std::string_view found, Target target, std::string_view key) {
     if (first_mismatch_.empty()) first_mismatch_ = MismatchText(found, target, key);
   }
 
+  static constexpr size_t kNoNotice = SIZE_MAX;
+  // A key met before in the column map object being read.
+  struct SeenKey {
+    std::string value;          // its first value
+    size_t notice = kNoNotice;  // its kKeyRepeated notice in config_->notices
+  };
+
   JsonReader reader_;
   ConfigFile* config_;
   std::string first_mismatch_;  // empty while there is none
-  std::set<ConfigNotice> noted_;
+  bool column_maps_given_ = false;
+  std::map<std::string, SeenKey> seen_;
   // Reused for every member, so that a large document allocates little.
   std::string key_;
   std::string entry_key_;
   std::string value_;
-  std::string clean_;  // a key or value trimmed and lower-cased
+  std::string clean_;  // a key or value as it would match
+  std::string spelt_;  // a value on its way to clean_
 };
 
 void CompleteRequestHeaders(ConfigFile* config) {

@@ -24,7 +24,9 @@ struct ConfigNotice {
     // A member key that names no setting, within two edits of `meant`, the
     // setting's JSON key: the fewest letters inserted, deleted or replaced,
     // ignoring case (text::LowerCase), a swap of two neighbours counting as
-    // two. Of settings equally near, the first declared.
+    // two. Of settings equally near, the first declared. One that means
+    // questionnaireColumnMaps in a document without that setting fails
+    // decoding instead (see DecodeConfigFile).
     kNearSetting,
     // A key of questionnaireColumnMaps that no header cell can match, since
     // cells are looked up trimmed and lower-cased: the key has white space
@@ -32,14 +34,20 @@ struct ConfigNotice {
     // the key trimmed and lower-cased.
     kKeyNeverMatches,
     // A value of questionnaireColumnMaps that is not one of the column names
-    // the conversion acts on but equals `meant`, one of them, once trimmed
-    // and lower-cased. Names are compared exactly, so it acts on nothing.
+    // the conversion acts on but equals `meant`, one of them, once trimmed,
+    // lower-cased and with each white-space character and "-" read as "_".
+    // Names are compared exactly, so it acts on nothing.
     kValueNotAName,
+    // A key given more than once in one questionnaireColumnMaps object with
+    // values not all the same (a null value being the empty text): `value`
+    // is the last, which replaces the others. One notice per key and
+    // object, where the first value that differs stands.
+    kKeyRepeated,
   };
   Kind kind;
   std::string key;    // the member key, or the map entry's key
-  std::string value;  // the map entry's value (kValueNotAName only)
-  std::string meant;  // what was probably meant (not for kUnknownSetting)
+  std::string value;  // the map entry's value (kValueNotAName, kKeyRepeated)
+  std::string meant;  // what was probably meant (not for kUnknownSetting, kKeyRepeated)
 
   auto operator<=>(const ConfigNotice&) const = default;
 };
@@ -92,6 +100,13 @@ struct ConfigFile {
 //   cannot load bool into an entry of ConfigFile.csv (a text)
 //   cannot load array into ConfigFile (an object)
 // No message carries a value of a text field or map.
+//
+// A document without a questionnaireColumnMaps member (not even null) but
+// with a member key within two edits of it (a kNearSetting notice meaning
+// it) fails when it has no mismatch: every export would be copied whole.
+// The first such key, as decoded, is named:
+//   config.json has a setting "KEY" that Trellisk does not know (did you
+//   mean "questionnaireColumnMaps"?); nothing was converted
 //
 // On success RequestHeaders is made present if absent, and its entries
 // "Authorization" (set to "Bearer " + Token) and "Accept" (set to

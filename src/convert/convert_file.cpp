@@ -1,6 +1,5 @@
 #include "convert/convert_file.h"
 
-#include <string>
 #include <utility>
 
 #include "convert/copy_rows.h"
@@ -46,14 +45,10 @@ ConvertReport ConvertFile(platform::Env& env, platform::InputFile& csvFile,
   csv::Reader reader(&csvFile);
   csv::Writer writer(&outgoingFile);
   EntryFacts facts;
-  facts.directory = csvFile.IsDirectory();
   // The output of an input that begins with the UTF-8 signature begins with
   // it too, ahead of the first record, which the copy writes before it reads
-  // anything: so the start of the input is looked at first. It is kept, as
-  // the pivot's rewind ends the reader's view of it.
-  const std::string start(ReadFirstBytes(env, reader));
-  if (start.starts_with(text::kUtf8Signature)) writer.WriteSignature();
-  facts.start = start;
+  // anything: so the start of the input is looked at first.
+  if (ReadFirstBytes(env, reader).starts_with(text::kUtf8Signature)) writer.WriteSignature();
 
   HeaderDetection detection = DetectHeader(env, reader, questionnaireColumnMaps, &facts.searched);
   facts.record_id_found = detection.patientIdExists;

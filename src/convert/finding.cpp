@@ -8,31 +8,9 @@
 namespace trellisk::convert {
 namespace {
 
-// A zip container is a workbook when its first entry is the one every
-// workbook begins with: "[Content_Types].xml" (.xlsx) or "mimetype" (.ods).
-// The local file header of that entry holds the length of its name at byte
-// 26 (two bytes, little-endian) and the name from byte 30.
-bool ZipHoldsAWorkbook(std::string_view start) {
-  constexpr size_t kNameLength = 26;
-  constexpr size_t kName = 30;
-  if (start.size() < kName) return false;
-  const size_t length = static_cast<unsigned char>(start[kNameLength]) |
-                        static_cast<size_t>(static_cast<unsigned char>(start[kNameLength + 1]))
-                            << 8;
-  const std::string_view name = start.substr(kName, length);
-  return name.size() == length && (name == "[Content_Types].xml" || name == "mimetype");
-}
-
-// What the entry is, if it is anything to tell: the first finding of
-// FindingsOf, of which an entry has at most one.
-std::optional<Finding> KindOf(const EntryFacts& facts) {
-  if (facts.directory) return Finding::kFolder;
-  const std::string_view start = facts.start;
-  if (start.starts_with("PK\x03\x04")) {
-    return ZipHoldsAWorkbook(start) ? Finding::kWorkbook : Finding::kZipArchive;
-  }
-  if (start.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return Finding::kOldBinaryWorkbook;
-  if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) return Finding::kUtf16;
+// What the export lost for want of a record_id column, if anything: the
+// first finding of FindingsOf, of which an entry has at most one.
+std::optional<Finding> RecordIdLoss(const EntryFacts& facts) {
   // The search's last read returned the header (or met the end of input);
   // the reads before it returned rows that no mode writes. None of them
   // counts when the column map is absent, as nothing was read.
@@ -80,7 +58,7 @@ std::vector<Finding> FindingsOf(const EntryFacts& facts) {
   const auto add_if = [&findings](bool holds, Finding finding) {
     if (holds) findings.push_back(finding);
   };
-  if (const std::optional<Finding> kind = KindOf(facts)) findings.push_back(*kind);
+  if (const std::optional<Finding> loss = RecordIdLoss(facts)) findings.push_back(*loss);
   const HeaderNames& header = facts.header;
   const bool copied = facts.mode == Mode::kCopy && facts.record_id_found;
   add_if(copied && header.option && !header.question_name, Finding::kNotPivoted);

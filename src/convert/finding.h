@@ -15,15 +15,9 @@ namespace trellisk::convert {
 // one NOTICE line each (console_lines). An entry's findings are listed in
 // the order of this enum, which is the order their NOTICEs print in.
 enum class Finding {
-  // What the entry is, when it is no CSV export the conversion can use or
-  // it lost rows for want of a record_id column: at most one of these, the
-  // first that holds.
-  kFolder,  // a folder, converted as an empty table
-  // The first bytes of a file that is no text:
-  kWorkbook,           // a zip container whose first entry is a workbook's
-  kOldBinaryWorkbook,  // the compound file signature D0 CF 11 E0 A1 B1 1A E1
-  kZipArchive,         // any other zip container (PK 03 04)
-  kUtf16,              // a UTF-16 byte-order mark (FF FE or FE FF)
+  // An export that lost rows for want of a record_id column: at most one of
+  // these, the first that holds. (An entry that is no export at all is
+  // never converted: EntryKind.)
   // A file without a record_id column whose cells are separated by ';' or
   // by tabs rather than by commas (SearchedRows).
   kSemicolons,
@@ -78,8 +72,6 @@ struct SearchedRows {
 // The facts a conversion holds about its input, from which its finding is
 // decided.
 struct EntryFacts {
-  bool directory = false;  // a folder, which reads as an empty file
-  std::string_view start;  // the input's first bytes (csv::Reader::ReadFirstBytes)
   Mode mode = Mode::kCopy;
   // The header search found a record_id column; and the reads it made, the
   // one that returned the header or met the end of input included (0 when
@@ -91,10 +83,10 @@ struct EntryFacts {
   PivotLosses pivot;  // the pivot's; none for the other modes
 };
 
-// The entry's findings, in Finding's order. What it is: a folder; else what
-// its first bytes show; else, for a file whose header search read rows and
-// found no record_id column, the separator that `searched` shows or the
-// rows (in a questionnaire, the answers) it lost. Then, where the header has
+// The entry's findings, in Finding's order. For a file whose header search
+// read rows and found no record_id column, the separator that `searched`
+// shows or the rows (in a questionnaire, the answers) it lost. Then, where
+// the header has
 // a record_id column, a copy that was meant as a questionnaire or the
 // pivot's missing columns and losses. Then the rows wider than the header.
 std::vector<Finding> FindingsOf(const EntryFacts& facts);

@@ -106,6 +106,9 @@ struct LocalTime {
 // platform. Every error text reads "<operation> <path as Display() shows
 // it>: <the system's description>", each call naming its operation below;
 // Rename's names both of its paths (the text Error::OfOperation makes).
+// A failure that the length of a name or of the whole path caused comes
+// from Error::OfNameTooLong, its text unchanged, so that name_too_long()
+// tells it (see CreateOutput).
 // Besides the POSIX and Win32 sides, the tests have FakeEnv
 // (tests/support/fake_env.h), all in memory, and FaultInjectingEnv
 // (tests/reliability), an EnvWrapper (platform/env_wrapper.h) that fails
@@ -128,14 +131,21 @@ class Env {
   // own text ("create <path>: file exists" on Linux) and is left as it was.
   // POSIX gives the new file the read and write bits of `permissions`,
   // narrowed by the umask; Windows ignores them, and the file takes the
-  // access its directory passes on.
+  // access its directory passes on. A name or path longer than the file
+  // system holds fails it with name_too_long(): where the system says so
+  // (ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE), and on Windows also where
+  // it answers a missing file or path or an invalid name for a name that
+  // NameFits refuses or that is over 255 bytes of UTF-8, the limit of a
+  // POSIX file system under Wine, which answers "File not found." there.
   virtual Error CreateOutput(const Path& path, unsigned permissions,
                              std::unique_ptr<OutputFile>* file) = 0;
   // Fails as CreateOutput would on a taken name ("create <path>: file
   // exists" on Linux) when an entry named `path` exists, a dangling link
   // included, and succeeds when none does in a directory that exists. A
   // missing directory, or a failure to look, fails with "create <path>:
-  // ...". It only looks: a name taken after it is not seen.
+  // ...". It only looks: a name taken after it is not seen. A name too
+  // long fails it with name_too_long() where the system tells, as for
+  // CreateOutput; Wine finds such a name free.
   virtual Error CheckNameFree(const Path& path) = 0;
   // Moves the file or directory `from` to `to` on the same volume, never
   // replacing anything: an existing `to` fails the move with the system's
@@ -152,6 +162,20 @@ class Env {
   // sync a directory at all counts it as done. Windows has no such call for
   // a directory: there it does nothing.
   virtual Error SyncDirectory(const Path& dir) = 0;
+
+  // True when a directory entry named `name` (UTF-8, as the program
+  // carries names) can exist on this platform: at most 255 bytes on POSIX
+  // (NAME_MAX), at most 255 UTF-16 units on Windows (FitsWindowsNameLimit,
+  // platform/name_limit.h). It decides from the name alone: a file system
+  // that holds less (a network share, an encrypting one) fails the create
+  // with name_too_long() instead.
+  virtual bool NameFits(std::string_view name) = 0;
+  // True when other programs opening the entry `name` by that name reach a
+  // device rather than the file: on Windows, a name IsWindowsDeviceName
+  // (platform/device_name.h) finds ("con.csv", "NUL"); never on POSIX,
+  // where such a name is a file like any other. The program itself reaches
+  // the file. It decides from the name alone.
+  virtual bool NameIsDevice(std::string_view name) = 0;
 
   // Takes the run lock of the working directory, without waiting: at most
   // one process holds it at a time, so that a run started while another

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,9 @@ std::string Describe(int error_number) {
 
 // "<operation> <shown>: <description of error_number>".
 Error PosixError(std::string_view operation, std::string_view shown, int error_number) {
+  if (error_number == ENAMETOOLONG) {
+    return Error::OfNameTooLong(operation, shown, Describe(error_number));
+  }
   return Error::OfOperation(operation, shown, Describe(error_number));
 }
 
@@ -318,6 +322,9 @@ class PosixEnv final : public Env {
     if (e != 0 && e != EINVAL) return PosixError("sync", dir.Display(), e);
     return Error();
   }
+
+  bool NameFits(std::string_view name) override { return name.size() <= NAME_MAX; }
+  bool NameIsDevice(std::string_view) override { return false; }
 
   WorkingDirectoryLock LockWorkingDirectory(const Path& file) override {
     if (directory_lock_ >= 0 || byte_lock_ >= 0) return WorkingDirectoryLock::kTaken;

@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "platform/console_window.h"
+#include "platform/device_name.h"
 #include "platform/env.h"
 #include "platform/error.h"
+#include "platform/name_limit.h"
 #include "platform/path_form.h"
 #include "platform/utf16.h"
 #include "text/utf8.h"
@@ -72,7 +74,22 @@ std::string DescribeSystemError(DWORD code) {
 
 // "<operation> <shown>: <the system's description of code>".
 Error SystemError(std::string_view operation, std::string_view shown, DWORD code) {
+  if (code == ERROR_FILENAME_EXCED_RANGE) {
+    return Error::OfNameTooLong(operation, shown, DescribeSystemError(code));
+  }
   return Error::OfOperation(operation, shown, DescribeSystemError(code));
+}
+
+// "create <path>: ..." for a create of `path` that failed with `code`. A
+// name too long is answered as an invalid name through "\\?\", and under
+// Wine as a missing file (or path).
+Error CreateError(const Path& path, DWORD code) {
+  const bool unnamed_cause =
+      code == ERROR_INVALID_NAME || code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+  if (unnamed_cause && ExceedsAnyNameLimit(path.name)) {
+    return Error::OfNameTooLong("create", path.Display(), DescribeSystemError(code));
+  }
+  return SystemError("create", path.Display(), code);
 }
 
 // The absolute form of `relative`, as the system makes it; false when it
@@ -379,7 +396,7 @@ class WindowsEnv final : public Env {
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD code = ::GetLastError();
-      return SystemError("create", path.Display(), code);
+      return CreateError(path, code);
     }
     *file = std::make_unique<WindowsOutputFile>(handle, path.Display());
     return Error();
@@ -393,7 +410,7 @@ class WindowsEnv final : public Env {
     // ERROR_PATH_NOT_FOUND, a missing directory, fails as a create there would.
     const DWORD code = ::GetLastError();
     if (code == ERROR_FILE_NOT_FOUND) return Error();
-    return SystemError("create", path.Display(), code);
+    return CreateError(path, code);
   }
 
   Error Rename(const Path& from, const Path& to) override {
@@ -418,6 +435,9 @@ class WindowsEnv final : public Env {
   }
 
   Error SyncDirectory(const Path&) override { return Error(); }
+
+  bool NameFits(std::string_view name) override { return FitsWindowsNameLimit(name); }
+  bool NameIsDevice(std::string_view name) override { return IsWindowsDeviceName(name); }
 
   WorkingDirectoryLock LockWorkingDirectory(const Path& file) override {
     if (run_lock_.valid()) return WorkingDirectoryLock::kTaken;

@@ -37,6 +37,8 @@ class EnvWrapper : public Env {
   Error Rename(const Path& from, const Path& to) override { return target_->Rename(from, to); }
   Error RemoveFile(const Path& path) override { return target_->RemoveFile(path); }
   Error SyncDirectory(const Path& dir) override { return target_->SyncDirectory(dir); }
+  bool NameFits(std::string_view name) override { return target_->NameFits(name); }
+  bool NameIsDevice(std::string_view name) override { return target_->NameIsDevice(name); }
 
   WorkingDirectoryLock LockWorkingDirectory(const Path& file) override {
     return target_->LockWorkingDirectory(file);

@@ -27,6 +27,15 @@ class [[nodiscard]] Error {
     text.append(operation).append(1, ' ').append(path).append(": ").append(description);
     return Error(std::move(text));
   }
+  // OfOperation's error for a call that failed because a name in `path` is
+  // longer than the file system holds; name_too_long() tells it apart, so
+  // that a caller can act on the cause. The text is OfOperation's.
+  static Error OfNameTooLong(std::string_view operation, std::string_view path,
+                             std::string_view description) {
+    Error error = OfOperation(operation, path, description);
+    error.name_too_long_ = true;
+    return error;
+  }
 
   bool present() const { return text_.has_value(); }
   // The description; empty for an absent error.
@@ -34,11 +43,14 @@ class [[nodiscard]] Error {
     static const std::string kNone;
     return text_ ? *text_ : kNone;
   }
+  // True for an error made by OfNameTooLong.
+  bool name_too_long() const { return name_too_long_; }
 
  private:
   explicit Error(std::string text) : text_(std::move(text)) {}
 
   std::optional<std::string> text_;
+  bool name_too_long_ = false;
 };
 
 }  // namespace trellisk

@@ -47,7 +47,8 @@ TEST(RunSameSecond, TakenArchiveNameKeepsTheInputWithTheNotice) {
   trellisk::Run(env);
   EXPECT_EQ(env.err, "");
   EXPECT_EQ(env.out, SuccessLine("a.csv") + "\n" + SuccessLine("b.csv") +
-                         ArchiveNoticeLine("b.csv") + "\n" + SuccessLine("c.csv") + "\n" + kPrompt);
+                         ArchiveNoticeLine("b.csv") + "\n" + SuccessLine("c.csv") + "\n" +
+                         testing::NoticesAboveLine(1, 3) + "\n" + kPrompt);
   EXPECT_EQ(env.files["archive"], (Entries{{"20210309140305.a.csv", "a\n"},
                                            {"20210309140305.b.csv", "the earlier run's file\n"},
                                            {"20210309140305.c.csv", "c\n"}}));

@@ -17,6 +17,7 @@ namespace {
 
 using testing::ChangedLine;
 using testing::kPrompt;
+using testing::NoticesAboveLine;
 using testing::SuccessLine;
 using Entries = std::map<std::string, std::string>;
 
@@ -66,8 +67,8 @@ TEST(RunPublish, ExportWrittenToWhileReadStaysAndItsOutputIsRemoved) {
     env.written_while_read["outgoing_questionnaire\\live.csv"] = c.later;
     trellisk::Run(env);
     EXPECT_EQ(env.err, "") << c.name;
-    EXPECT_EQ(env.out, SuccessLine("live.csv") + ChangedLine("live.csv") + "\n" +
-                           SuccessLine("next.csv") + "\n" + kPrompt)
+    EXPECT_EQ(env.out, ChangedLine("live.csv") + "\n" + SuccessLine("next.csv") + "\n" +
+                           NoticesAboveLine(1, 2) + "\n" + kPrompt)
         << c.name;
     EXPECT_EQ(env.files["outgoing_questionnaire"], (Entries{{"live.csv", c.later}})) << c.name;
     EXPECT_EQ(env.files["outgoing"], (Entries{{"next.csv.20210309140305.csv", "\nx\n"}})) << c.name;

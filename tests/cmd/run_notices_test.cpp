@@ -17,6 +17,7 @@ namespace {
 using testing::FakeWorkspace;
 using testing::kPrompt;
 using testing::NoticeLine;
+using testing::NoticesAboveLine;
 using testing::SuccessLine;
 namespace notice = testing::notice;
 
@@ -29,6 +30,12 @@ int RunProgram(testing::FakeEnv& env) {
   return testing::ExitOf([&] { Run(env); }).value_or(0);
 }
 
+// The files the run left in `dir`.
+size_t CountIn(const testing::FakeEnv& env, const std::string& dir) {
+  const auto* files = env.FilesIn(dir);
+  return files == nullptr ? 0 : files->size();
+}
+
 // Each finding's NOTICE line, whole, in the order they print, and the run's
 // own ones.
 TEST(RunNotices, EachFindingHasItsLine) {
@@ -38,11 +45,6 @@ TEST(RunNotices, EachFindingHasItsLine) {
     std::string what;
   };
   const Case cases[] = {
-      {Finding::kFolder, notice::kFolder},
-      {Finding::kWorkbook, notice::kWorkbook},
-      {Finding::kOldBinaryWorkbook, notice::kOldBinaryWorkbook},
-      {Finding::kZipArchive, notice::kZipArchive},
-      {Finding::kUtf16, notice::kUtf16},
       {Finding::kSemicolons, notice::kSemicolons},
       {Finding::kTabs, notice::kTabs},
       {Finding::kRowsBeforeHeaderLost, notice::kRowsBeforeHeaderLost},
@@ -72,6 +74,39 @@ TEST(RunNotices, EachFindingHasItsLine) {
   EXPECT_EQ(ConversionNotices("a.csv", report), want);
   EXPECT_EQ(ArchiveNotice("a.csv"), NoticeLine("a.csv", notice::kArchive));
   EXPECT_EQ(ChangedNotice("a.csv"), NoticeLine("a.csv", notice::kChanged));
+}
+
+// Each kind of entry that is no export has its NOTICE line, whole.
+TEST(RunNotices, EachKindOfEntryThatIsNoExportHasItsLine) {
+  using convert::EntryKind;
+  struct Case {
+    EntryKind kind;
+    std::string what;
+  };
+  const Case cases[] = {
+      {EntryKind::kFolder, notice::kFolder},
+      {EntryKind::kWorkbook, notice::kWorkbook},
+      {EntryKind::kOldBinaryWorkbook, notice::kOldBinaryWorkbook},
+      {EntryKind::kZipArchive, notice::kZipArchive},
+      {EntryKind::kUtf16, notice::kUtf16},
+      {EntryKind::kWebPage, notice::kWebPage},
+      {EntryKind::kBinary, notice::kBinary},
+      {EntryKind::kCarriageReturnLines, notice::kCarriageReturnLines},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KindNotice("a.csv", c.kind), NoticeLine("a.csv", c.what)) << static_cast<int>(c.kind);
+  }
+  EXPECT_EQ(KindNotice("a.csv", EntryKind::kExport), "");
+}
+
+// The summary after the last entry counts the entries with a NOTICE.
+TEST(RunNotices, TheLastLineCountsTheEntriesWithANotice) {
+  EXPECT_EQ(NoticesAboveLine(1, 1),
+            "NOTICE: 1 of 1 exports has a NOTICE above; read it before you use what is in "
+            "outgoing.\n");
+  EXPECT_EQ(NoticesAboveLine(2, 5),
+            "NOTICE: 2 of 5 exports have a NOTICE above; read them before you use what is in "
+            "outgoing.\n");
 }
 
 // Up to three emptied columns are named, in header order; a column without
@@ -110,7 +145,8 @@ TEST(RunNotices, TellWhatEachEntryLostOrIs) {
     const char* name;
     const char* config;
     std::string input;
-    std::string notices;  // printed between the success line and the empty line
+    std::string notices;    // printed after the success line, if any, and before the empty line
+    bool converted = true;  // an output and a success line
   };
   const std::string ten_rows = "p1\np2\np3\np4\np5\np6\np7\np8\np9\np10\n";
   // The local file header of a zip container's first entry, as a workbook's
@@ -123,11 +159,16 @@ TEST(RunNotices, TellWhatEachEntryLostOrIs) {
        NoticeLine("in.csv", notice::kRowsBeforeHeaderLost)},
       {"a questionnaire without one loses its answers", kClinicMap,
        "Patient,Question,Answer\nP1,Q1,yes\n", NoticeLine("in.csv", notice::kAnswersLost)},
-      {"a workbook, column map absent", "{}", workbook, NoticeLine("in.csv", notice::kWorkbook)},
+      {"a workbook, column map absent", "{}", workbook, NoticeLine("in.csv", notice::kWorkbook),
+       false},
       {"a workbook instead of the record_id notice", kClinicMap, workbook + "\x8d\x8e;x\n",
-       NoticeLine("in.csv", notice::kWorkbook)},
+       NoticeLine("in.csv", notice::kWorkbook), false},
       {"UTF-16 text", kClinicMap, std::string("\xFF\xFEP\0a\0t\0i\0", 10),
-       NoticeLine("in.csv", notice::kUtf16)},
+       NoticeLine("in.csv", notice::kUtf16), false},
+      {"a web page", kClinicMap, "<html><table><tr><td>1</td></tr></table></html>",
+       NoticeLine("in.csv", notice::kWebPage), false},
+      {"lines ended by CR alone", kClinicMap, "Patient ID,x\r1,2\r3,4\r",
+       NoticeLine("in.csv", notice::kCarriageReturnLines), false},
       {"semicolons", kClinicMap, "Patient ID;Sex\nP1;F\n",
        NoticeLine("in.csv", notice::kSemicolons)},
       {"tabs", kClinicMap, "Patient ID\tSex\nP1\tF\n", NoticeLine("in.csv", notice::kTabs)},
@@ -147,31 +188,61 @@ TEST(RunNotices, TellWhatEachEntryLostOrIs) {
     testing::FakeEnv env = FakeWorkspace(c.config);
     env.AddFile("outgoing_questionnaire", "in.csv", c.input);
     EXPECT_EQ(RunProgram(env), 0) << c.name;
-    EXPECT_EQ(env.out, SuccessLine("in.csv") + c.notices + "\n" + kPrompt) << c.name;
-    EXPECT_TRUE(env.files["outgoing_questionnaire"].empty()) << c.name;
+    const std::string summary = c.notices.empty() ? "" : NoticesAboveLine(1, 1) + "\n";
+    EXPECT_EQ(env.out,
+              (c.converted ? SuccessLine("in.csv") : "") + c.notices + "\n" + summary + kPrompt)
+        << c.name;
+    EXPECT_EQ(CountIn(env, "outgoing"), c.converted ? 1u : 0u) << c.name;
+    EXPECT_EQ(CountIn(env, "outgoing_questionnaire"), 0u) << c.name;
+    EXPECT_EQ(CountIn(env, "archive"), 1u) << c.name;
   }
 }
 
-TEST(RunNotices, FolderIsArchivedWithItsNoticeAfterTheArchiveNotice) {
+// An entry that is no export goes to the archive once, as an export does,
+// but leaves nothing in outgoing, not even a .partial file.
+TEST(RunNotices, FolderIsArchivedWithItsNoticeAfterTheArchiveNoticeAndNoOutput) {
   const std::string folder = NoticeLine("sub", notice::kFolder);
   testing::FakeEnv env = FakeWorkspace("{}");
   env.AddFolder("outgoing_questionnaire", "sub");
+  env.AddFile("outgoing_questionnaire", "a.csv", "x\n");
   EXPECT_EQ(RunProgram(env), 0);
-  EXPECT_EQ(env.out, SuccessLine("sub") + folder + "\n" + kPrompt);
-  EXPECT_EQ(env.files["archive"].count("20210309140305.sub"), 1u);
+  EXPECT_EQ(env.out,
+            SuccessLine("a.csv") + "\n" + folder + "\n" + NoticesAboveLine(1, 2) + "\n" + kPrompt);
+  EXPECT_TRUE(env.HasFile({"archive", "20210309140305.sub"}));
+  EXPECT_EQ(CountIn(env, "outgoing"), 1u);
 
   testing::FakeEnv no_archive = FakeWorkspace("{}");
   no_archive.dirs.erase("archive");
   no_archive.AddFolder("outgoing_questionnaire", "sub");
   EXPECT_EQ(RunProgram(no_archive), 0);
-  EXPECT_EQ(no_archive.out,
-            SuccessLine("sub") + NoticeLine("sub", notice::kArchive) + folder + "\n" + kPrompt);
+  EXPECT_EQ(no_archive.out, NoticeLine("sub", notice::kArchive) + folder + "\n" +
+                                NoticesAboveLine(1, 1) + "\n" + kPrompt);
+  EXPECT_EQ(CountIn(no_archive, "outgoing"), 0u);
+}
+
+// A name the platform cannot give an output keeps its export waiting, and a
+// device's name is told after the success line; the run goes on either way.
+TEST(RunNotices, NamesThePlatformCannotUseWellAreTold) {
+  testing::FakeEnv env = FakeWorkspace("{}");
+  env.name_limit = 40;  // the partial name adds 27 bytes
+  env.device_names = {"prn.csv"};
+  const std::string long_name(14, 'n');
+  env.AddFile("outgoing_questionnaire", long_name, "x\n");
+  env.AddFile("outgoing_questionnaire", "prn.csv", "x\n");
+  EXPECT_EQ(RunProgram(env), 0);
+  EXPECT_EQ(env.out, NoticeLine(long_name, notice::kNameTooLong) + "\n" + SuccessLine("prn.csv") +
+                         NoticeLine("prn.csv", notice::kDeviceName) + "\n" +
+                         NoticesAboveLine(2, 2) + "\n" + kPrompt);
+  EXPECT_TRUE(env.HasFile({"outgoing_questionnaire", long_name}));
+  EXPECT_EQ(CountIn(env, "outgoing"), 1u);
+  EXPECT_TRUE(env.HasFile({"archive", "20210309140305.prn.csv"}));
 }
 
 TEST(RunNotices, ConfigMistakesAreNamedBeforeTheFirstEntryInDocumentOrder) {
   testing::FakeEnv env = FakeWorkspace(
       R"({"questionaireColumnMaps": {"patient id": "record_id"}, "Endpoint": "e", "colour": 1,
-          "questionnaireColumnMaps": {"Patient ID": "Record_ID", "patient id": "record_id"},
+          "questionnaireColumnMaps": {"Patient ID": "Record_ID", "patient id": "record_id",
+                                      "visit": "visit_date", "visit": "Visit Date"},
           "questionaireColumnMaps": null})");
   env.AddFile("outgoing_questionnaire", "in.csv", "Patient ID,x\n1,2\n");
   EXPECT_EQ(RunProgram(env), 0);
@@ -184,6 +255,9 @@ TEST(RunNotices, ConfigMistakesAreNamedBeforeTheFirstEntryInDocumentOrder) {
             "case without blanks around it (\"patient id\").\n"
             "NOTICE: config.json maps \"Patient ID\" to \"Record_ID\", which is not "
             "\"record_id\": names are compared exactly.\n"
+            "NOTICE: config.json maps \"visit\" to \"Visit Date\", which is not "
+            "\"visit_date\": names are compared exactly.\n"
+            "NOTICE: config.json maps \"visit\" twice; the later value \"Visit Date\" is used.\n"
             "\n" +
                 SuccessLine("in.csv") + "\n" + kPrompt);
 
@@ -193,6 +267,28 @@ TEST(RunNotices, ConfigMistakesAreNamedBeforeTheFirstEntryInDocumentOrder) {
             "NOTICE: config.json has a setting \"typo\" that Trellisk does not know; it is "
             "ignored.\n\n" +
                 std::string(kPrompt));
+}
+
+// Without questionnaireColumnMaps every export would be copied whole and
+// archived: a misspelt one ends the run before the notices and the lock,
+// and the exports stay where they are.
+TEST(RunNotices, MisspeltColumnMapEndsTheRunBeforeAnything) {
+  for (const bool own_console : {false, true}) {
+    SCOPED_TRACE(own_console);
+    testing::FakeEnv env =
+        FakeWorkspace(R"({"colour": 1, "questionaireColumnMaps": {"patient id": "record_id"}})");
+    env.console_closes_with_process = own_console;
+    env.AddFile("outgoing_questionnaire", "in.csv", "Patient ID,x\n1,2\n");
+    EXPECT_EQ(RunProgram(env), 1);
+    EXPECT_EQ(env.out, own_console ? kPrompt : "");
+    EXPECT_EQ(env.err, std::string(testing::kLogStamp) +
+                           testing::MisspeltColumnMaps("questionaireColumnMaps") + "\n");
+    EXPECT_EQ(env.stdin_reads, own_console ? 1 : 0);
+    EXPECT_FALSE(env.locked);
+    EXPECT_EQ(env.files["outgoing_questionnaire"].count("in.csv"), 1u);
+    EXPECT_TRUE(env.files["outgoing"].empty());
+    EXPECT_TRUE(env.files["archive"].empty());
+  }
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ const LoadCase kLoadCases[] = {
      "{\"day\xC5\xBFToKeepFile\\u017F\": 6, \"C\xC5\xBFV\": {}}",
      {.RequestHeaders = kPlainHeaders, .DaysToKeepFiles = 6, .Csv = TextMap{}}},
     {"misspelt key ignored",
-     R"({"questionaireColumnMaps": {"a": "b"}})",
+     R"({"questionaireColumnMaps": {"a": "b"}, "questionnaireColumnMaps": null})",
      {.RequestHeaders = kPlainHeaders}},
     {"other look-alike letters ignored",
      "{\"endpo\xC4\xB1nt\": 1, \"ENDPO\xC4\xB0NT\": 2, \"endpoint \": 3, \"\xE2\x84\xAAsv\": 4, "
@@ -186,6 +186,8 @@ std::string Describe(const ConfigNotice& n) {
       return "key [" + n.key + "] meant [" + n.meant + "]";
     case ConfigNotice::Kind::kValueNotAName:
       return "value [" + n.key + "]=[" + n.value + "] meant [" + n.meant + "]";
+    case ConfigNotice::Kind::kKeyRepeated:
+      return "repeat [" + n.key + "]=[" + n.value + "]";
   }
   return "";
 }
@@ -199,8 +201,8 @@ TEST(DecodeConfigFile, NotesMistakesThatWouldPassUnseen) {
   const Case cases[] = {
       {"none", R"({"endpoint": "e", "QUESTIONNAIRECOLUMNMAPS": {}, "to\u212Aen": "t"})", {}},
       {"null document", "null", {}},
-      {"a misspelt map",
-       R"({"questionaireColumnMaps": {"a": "b"}})",
+      {"a misspelt map beside the real one",
+       R"({"questionaireColumnMaps": {"a": "b"}, "questionnaireColumnMaps": {}})",
        {"near [questionaireColumnMaps] meant [questionnaireColumnMaps]"}},
       {"settings far from all, as written, escapes resolved, in document order, each once",
        R"({"b\u0041d": 1, "endpoint": "e", "x": null, "bAd": 2, "x": [], "": {}})",
@@ -232,6 +234,16 @@ TEST(DecodeConfigFile, NotesMistakesThatWouldPassUnseen) {
         "value [q]=[QUESTION_NAME] meant [question_name]", "value [o]=[Option] meant [option]",
         "value [c]=[transaction_Codes] meant [transaction_codes]",
         "value [e]=[record_ID] meant [record_id]"}},
+      {"map values that are a column name with blanks or hyphens for underscores",
+       R"({"questionnaireColumnMaps": {"q": "question name", "d": "Visit-Date",
+           "c": "transaction codes", "p": " Record-ID ", "t": "visit\tdate",
+           "n": "question\u00A0name", "s": "patient_-sex", "w": "question  name",
+           "x": "visit\u2013date", "y": "_record_id", "z": "record id!", "b": "-option"}})",
+       {"value [q]=[question name] meant [question_name]",
+        "value [d]=[Visit-Date] meant [visit_date]",
+        "value [c]=[transaction codes] meant [transaction_codes]",
+        "value [p]=[ Record-ID ] meant [record_id]", "value [t]=[visit\tdate] meant [visit_date]",
+        "value [n]=[question\u00A0name] meant [question_name]"}},
       {"an entry with both: the key first; document order across settings and entries",
        R"({"colour": 1, "QuestionnaireColumnMaps": {"Patient ID": "Record_ID"}, "endpont": "e"})",
        {"unknown [colour]", "key [Patient ID] meant [patient id]",
@@ -239,7 +251,7 @@ TEST(DecodeConfigFile, NotesMistakesThatWouldPassUnseen) {
       {"each once",
        R"({"questionnaireColumnMaps": {"A": "Option", "A": "Option", "A": "x"},
                         "questionnaireColumnMaps": {"A": "Option"}})",
-       {"key [A] meant [a]", "value [A]=[Option] meant [option]"}},
+       {"key [A] meant [a]", "value [A]=[Option] meant [option]", "repeat [A]=[x]"}},
       {"only the column map that header cells are looked up in",
        R"({"columnMaps": {"Patient ID": "Record_ID"}, "csv": {"A ": "Option"},
            "requestHeaders": {"X": "record_ID"}})",
@@ -251,6 +263,112 @@ TEST(DecodeConfigFile, NotesMistakesThatWouldPassUnseen) {
     std::vector<std::string> notices;
     for (const ConfigNotice& n : got.notices) notices.push_back(Describe(n));
     EXPECT_EQ(notices, c.want) << c.name;
+  }
+}
+
+// The notices of a document that loads.
+std::vector<std::string> NoticesOf(const std::string& json) {
+  ConfigFile got;
+  EXPECT_EQ(DecodeConfigFile(json, &got).text(), "") << json;
+  std::vector<std::string> notices;
+  for (const ConfigNotice& n : got.notices) notices.push_back(Describe(n));
+  return notices;
+}
+
+TEST(DecodeConfigFile, NotesAColumnMapKeyGivenAgainWithAnotherValue) {
+  struct Case {
+    const char* name;
+    std::string entries;  // the members of one questionnaireColumnMaps object
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"the same value again", R"("patient id": "record_id", "patient id": "record_id")", {}},
+      {"another value",
+       R"("patient id": "record_id", "sex": "patient_sex", "patient id": "patient_sex")",
+       {"repeat [patient id]=[patient_sex]"}},
+      {"three values: one notice, naming the last",
+       R"("a": "x", "a": "y", "a": "z")",
+       {"repeat [a]=[z]"}},
+      {"back to the first value, which is the one used",
+       R"("a": "x", "a": "y", "a": "x")",
+       {"repeat [a]=[x]"}},
+      {"the same, then another", R"("a": "x", "a": "x", "a": "y")", {"repeat [a]=[y]"}},
+      {"null is the empty text", R"("a": null, "a": "", "b": "x", "b": null)", {"repeat [b]=[]"}},
+      {"keys compared as written", R"("a": "x", "a ": "y", "\u0061": "x")", {"key [a ] meant [a]"}},
+      {"in document order: where the first other value stands",
+       R"("a": "x", "B": "y", "a": "z", "C": "w", "a": "v")",
+       {"key [B] meant [b]", "repeat [a]=[v]", "key [C] meant [c]"}},
+      {"after the entry's own notices",
+       R"("a": "x", "A": "Option", "A": "record_id")",
+       {"key [A] meant [a]", "value [A]=[Option] meant [option]", "repeat [A]=[record_id]"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NoticesOf(R"({"questionnaireColumnMaps": {)" + c.entries + "}}"), c.want) << c.name;
+  }
+  // Only within one object of the map that header cells are looked up in.
+  EXPECT_EQ(NoticesOf(R"({"questionnaireColumnMaps": {"a": "x"},
+                          "questionnaireColumnMaps": {"a": "y"}})"),
+            std::vector<std::string>{});
+  EXPECT_EQ(NoticesOf(R"({"csv": {"a": "x", "a": "y"}, "columnMaps": {"a": "x", "a": "y"}})"),
+            std::vector<std::string>{});
+  // Each once, across objects too.
+  EXPECT_EQ(NoticesOf(R"({"questionnaireColumnMaps": {"a": "x", "a": "y"},
+                          "questionnaireColumnMaps": {"a": "x", "a": "y"}})"),
+            std::vector<std::string>{"repeat [a]=[y]"});
+}
+
+// Without questionnaireColumnMaps every export is copied whole: a misspelt
+// one stops the run, unless the setting itself is there as well.
+TEST(DecodeConfigFile, RejectsAMisspeltColumnMapOnlyWhenTheSettingIsMissing) {
+  const auto stop = testing::MisspeltColumnMaps;
+  struct Case {
+    const char* name;
+    std::string json;
+    std::string error;  // empty: the document loads, with `notices`
+    std::vector<std::string> notices;
+  };
+  const Case cases[] = {
+      {"misspelt",
+       R"({"questionaireColumnMaps": {"patient id": "record_id"}})",
+       stop("questionaireColumnMaps"),
+       {}},
+      {"with any value, as decoded",
+       R"({"endpoint": "e", "questionnaire\u0043olumnMap": null})",
+       stop("questionnaireColumnMap"),
+       {}},
+      {"the first of several, other notices aside",
+       R"({"colour": 1, "QUESTIONNAIRECOLUMNMAP": 2, "questionaireColumnMaps": {}})",
+       stop("QUESTIONNAIRECOLUMNMAP"),
+       {}},
+      {"a type mismatch comes first",
+       R"({"questionaireColumnMaps": {}, "daysToKeepFiles": "7"})",
+       "cannot load string into ConfigFile.daysToKeepFiles (a 64-bit integer)",
+       {}},
+      {"the setting given as null",
+       R"({"questionaireColumnMaps": {}, "questionnaireColumnMaps": null})",
+       "",
+       {"near [questionaireColumnMaps] meant [questionnaireColumnMaps]"}},
+      {"the setting given earlier, in another case",
+       R"({"QuestionnaireColumnMaps": {}, "questionaireColumnMaps": {}})",
+       "",
+       {"near [questionaireColumnMaps] meant [questionnaireColumnMaps]"}},
+      {"near another setting",
+       R"({"columnMap": {"a": "b"}})",
+       "",
+       {"near [columnMap] meant [columnMaps]"}},
+      {"three edits away",
+       R"({"questionnaireColumns": {"a": "b"}})",
+       "",
+       {"unknown [questionnaireColumns]"}},
+      {"no setting at all", "{}", "", {}},
+  };
+  for (const Case& c : cases) {
+    ConfigFile got;
+    EXPECT_EQ(DecodeConfigFile(c.json, &got).text(), c.error) << c.name;
+    if (!c.error.empty()) continue;
+    std::vector<std::string> notices;
+    for (const ConfigNotice& n : got.notices) notices.push_back(Describe(n));
+    EXPECT_EQ(notices, c.notices) << c.name;
   }
 }
 
@@ -435,6 +553,9 @@ TEST(NewConfigFile, DecodingErrorEndsTheRunWithoutShowingTheToken) {
        "invalid character 'ï' looking for beginning of value"},
       {"mismatch beside the token", R"({"token": "s3cr3t", "questionnaireColumnMaps": {"a": 1}})",
        "cannot load number into an entry of ConfigFile.questionnaireColumnMaps (a text)"},
+      {"misspelt column map beside the token",
+       R"({"token": "s3cr3t", "questionaireColumnMaps": {}})",
+       testing::MisspeltColumnMaps("questionaireColumnMaps")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

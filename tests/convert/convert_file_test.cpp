@@ -199,16 +199,6 @@ struct ReportCase {
 // A finding's name; a switch, so that a new finding cannot go unnamed.
 const char* NameOf(Finding finding) {
   switch (finding) {
-    case Finding::kFolder:
-      return "folder";
-    case Finding::kWorkbook:
-      return "workbook";
-    case Finding::kOldBinaryWorkbook:
-      return "old binary workbook";
-    case Finding::kZipArchive:
-      return "zip archive";
-    case Finding::kUtf16:
-      return "utf-16";
     case Finding::kSemicolons:
       return "semicolons";
     case Finding::kTabs:
@@ -298,71 +288,6 @@ TEST(ConvertFile, ReportsRowsLeftOutForWantOfARecordId) {
        {{Finding::kAnswersLost}}},
       {"empty file: nothing to leave out", "", kEmptyMap, {}},
       {"column map absent: every row is copied", ten_rows + "h\n", std::nullopt, {}},
-  };
-  ExpectReports(cases, std::size(cases));
-}
-
-// The start of a zip container: the local file header of its first entry,
-// which gives the length of the entry's name (two bytes, little-endian)
-// and then the name; its other fields are zero.
-std::string ZipStart(const std::string& name, size_t name_length) {
-  std::string header("PK\x03\x04", 4);
-  header.append(22, '\0');
-  header.push_back(static_cast<char>(name_length & 0xFF));
-  header.push_back(static_cast<char>(name_length >> 8));
-  header.append(2, '\0');
-  return header + name;
-}
-
-std::string ZipStart(const std::string& name) { return ZipStart(name, name.size()); }
-
-TEST(ConvertFile, TellsWhatAFileIsWhenItIsNoCommaSeparatedText) {
-  const std::string workbook = ZipStart("[Content_Types].xml") + std::string("\x8d\x8e\0;x\n", 6);
-  const std::string old_workbook = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0", 11);
-  const std::string utf16 = std::string("\xFF\xFEr\0e\0c\0,\0x\0\r\0\n\0", 16);
-  const ReportCase cases[] = {
-      {"a workbook, column map present", workbook, kEmptyMap, {{Finding::kWorkbook}}},
-      {"a workbook, column map absent", workbook, std::nullopt, {{Finding::kWorkbook}}},
-      {"an OpenDocument workbook",
-       ZipStart("mimetype") + "application/vnd.oasis.opendocument.spreadsheet",
-       kEmptyMap,
-       {{Finding::kWorkbook}}},
-      {"a zip of exports",
-       ZipStart("visits.csv") + "record_id,x\n1,2\n",
-       kEmptyMap,
-       {{Finding::kZipArchive}}},
-      {"a zip of exports, column map absent",
-       ZipStart("visits.csv"),
-       std::nullopt,
-       {{Finding::kZipArchive}}},
-      {"a first entry named like a workbook's but longer",
-       ZipStart("mimetypes"),
-       kEmptyMap,
-       {{Finding::kZipArchive}}},
-      {"a name length with a high byte: not the workbook's name",
-       ZipStart("mimetype", 256 + 8) + std::string(300, 'x'),
-       kEmptyMap,
-       {{Finding::kZipArchive}}},
-      {"a zip cut short before its first name",
-       std::string("PK\x03\x04\x14\0\x06\0", 8),
-       kEmptyMap,
-       {{Finding::kZipArchive}}},
-      {"semicolons in a zip: the zip is told",
-       "PK\x03\x04;x\n",
-       kEmptyMap,
-       {{Finding::kZipArchive}}},
-      {"an old binary workbook", old_workbook, kEmptyMap, {{Finding::kOldBinaryWorkbook}}},
-      {"an old binary workbook, column map absent",
-       old_workbook,
-       std::nullopt,
-       {{Finding::kOldBinaryWorkbook}}},
-      {"its first four bytes only: text",
-       "\xD0\xCF\x11\xE0,x\n",
-       kEmptyMap,
-       {{Finding::kRowsBeforeHeaderLost}}},
-      {"UTF-16, little-endian", utf16, kEmptyMap, {{Finding::kUtf16}}},
-      {"UTF-16, big-endian, column map absent", "\xFE\xFF\0r", std::nullopt, {{Finding::kUtf16}}},
-      {"PK without the rest is text", "PK,x\n", kEmptyMap, {{Finding::kRowsBeforeHeaderLost}}},
   };
   ExpectReports(cases, std::size(cases));
 }

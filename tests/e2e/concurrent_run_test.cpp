@@ -29,6 +29,7 @@ using testing::ArchiveNoticeLine;
 using testing::FatalText;
 using testing::kAnotherRun;
 using testing::kPrompt;
+using testing::NoticesAboveLine;
 using testing::SuccessLine;
 
 // The stamps of this second and the next `n - 1`: the run's stamp is among
@@ -101,7 +102,8 @@ TEST(SameSecond, TakenArchiveNameKeepsTheInputWithTheNotice) {
   const RunOutcome run = RunTrellisk(ws);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, SuccessLine("export.csv") + ArchiveNoticeLine("export.csv") + "\n" + kPrompt);
+  EXPECT_EQ(run.out, SuccessLine("export.csv") + ArchiveNoticeLine("export.csv") + "\n" +
+                         NoticesAboveLine(1, 1) + "\n" + kPrompt);
   EXPECT_EQ(ReadAll(ws, "archive"), earlier);
   EXPECT_EQ(ws.List("outgoing_questionnaire"), std::vector<std::string>{"export.csv"});
   EXPECT_EQ(ws.Read("outgoing_questionnaire/export.csv"), kInput);

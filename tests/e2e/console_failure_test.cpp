@@ -91,8 +91,8 @@ TEST(Console, ClosedPipeAsStandardOutputDoesNotStopTheRun) {
 TEST(Console, ClosedStandardDescriptorsDoNotCarryConsoleTextIntoFiles) {
   if (UnderWine()) GTEST_SKIP() << "Windows file systems hold no FIFOs";
   Workspace ws("{}");
-  // A FIFO with a writer that never writes: its read fails while the
-  // output is open, and the run ends with the log line.
+  // A FIFO with a writer that never writes: its first read fails, and the
+  // run ends with the log line before any output is made.
   const std::string fifo = ws.dir() + "/outgoing_questionnaire/in.csv";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
@@ -100,9 +100,7 @@ TEST(Console, ClosedStandardDescriptorsDoNotCarryConsoleTextIntoFiles) {
   EXPECT_EQ(RunWithOutputAndErrorClosed(ws), 1);
   ::close(writer);
   EXPECT_TRUE(ws.Exists("outgoing_questionnaire/in.csv"));
-  const std::vector<std::string> outputs = ws.List("outgoing");
-  ASSERT_EQ(outputs.size(), 1u);
-  EXPECT_EQ(ws.Read("outgoing/" + outputs[0]), "");
+  EXPECT_TRUE(ws.List("outgoing").empty());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ namespace {
 using testing::kPrompt;
 using testing::NoRecordIdLine;
 using testing::NoticeLine;
+using testing::NoticesAboveLine;
 namespace notice = testing::notice;
 using testing::SuccessLine;
 
@@ -107,7 +108,8 @@ TEST_P(Convert, WritesTheExpectedFileAndArchivesTheInput) {
   ASSERT_EQ(run.status, 0) << run.err;
   std::string notices;
   for (const std::string& what : c.notices) notices += NoticeLine("in.csv", what);
-  EXPECT_EQ(run.out, SuccessLine("in.csv") + notices + "\n" + kPrompt);
+  const std::string summary = notices.empty() ? "" : NoticesAboveLine(1, 1) + "\n";
+  EXPECT_EQ(run.out, SuccessLine("in.csv") + notices + "\n" + summary + kPrompt);
   const std::vector<std::string> outputs = ws.List("outgoing");
   ASSERT_EQ(outputs.size(), 1u);
   EXPECT_EQ(ws.Read("outgoing/" + outputs[0]), c.output);
@@ -129,7 +131,8 @@ TEST(Convert, ShortQuestionnaireWithoutRecordIdDoesNotStopTheRun) {
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string a = SuccessLine("a.csv") + NoticeLine("a.csv", notice::kAnswersLost) + "\n";
   const std::string b = SuccessLine("b.csv") + "\n";
-  EXPECT_EQ(run.out, (run.out.starts_with(a) ? a + b : b + a) + kPrompt);
+  EXPECT_EQ(run.out,
+            (run.out.starts_with(a) ? a + b : b + a) + NoticesAboveLine(1, 2) + "\n" + kPrompt);
   EXPECT_TRUE(ws.List("outgoing_questionnaire").empty());
   EXPECT_EQ(ws.List("archive").size(), 2u);
   for (const std::string& output : ws.List("outgoing")) {
@@ -162,7 +165,8 @@ TEST(Convert, SurveyExportIsToldEveryLossOfThePivot) {
                            notice::ColumnsEmptied(
                                "\"Visit Date\", \"Site\", \"Interviewer\" and 1 more column")) +
                 NoticeLine("survey.csv", notice::AnswersReplaced("3 answers", 3)) +
-                NoticeLine("survey.csv", notice::RowsWiderThanHeader(1)) + "\n" + kPrompt);
+                NoticeLine("survey.csv", notice::RowsWiderThanHeader(1)) + "\n" +
+                NoticesAboveLine(1, 1) + "\n" + kPrompt);
   const std::vector<std::string> outputs = ws.List("outgoing");
   ASSERT_EQ(outputs.size(), 1u);
   EXPECT_EQ(ws.Read("outgoing/" + outputs[0]),

@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 using testing::ArchiveNoticeLine;
 using testing::FatalText;
 using testing::kPrompt;
+using testing::NoticesAboveLine;
 using testing::SuccessLine;
 
 // Checks the log line: its complete text on Linux; under Wine the system's
@@ -201,11 +202,8 @@ TEST(Disk, ReadFailureEndsTheRunAndKeepsTheInput) {
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(ws.Exists("outgoing_questionnaire/mem.csv"));
   EXPECT_TRUE(ws.List("archive").empty());
-  // The output was created before the first read and holds nothing.
-  const std::vector<std::string> outputs = ws.List("outgoing");
-  ASSERT_EQ(outputs.size(), 1u);
-  EXPECT_TRUE(outputs[0].ends_with(".csv.partial")) << outputs[0];
-  EXPECT_EQ(ws.Read("outgoing/" + outputs[0]), "");
+  // The first read is the look at what the entry is, before any output.
+  EXPECT_TRUE(ws.List("outgoing").empty());
 }
 
 TEST(Disk, ReadOnlyOutputDirectoryEndsTheRunWithTheCreateError) {
@@ -241,7 +239,8 @@ TEST(Disk, ReadOnlyArchiveDirectoryGivesTheNoticeAndKeepsTheInput) {
   const RunOutcome run = RunTrellisk(ws);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, SuccessLine("in.csv") + ArchiveNoticeLine("in.csv") + "\n" + kPrompt);
+  EXPECT_EQ(run.out, SuccessLine("in.csv") + ArchiveNoticeLine("in.csv") + "\n" +
+                         NoticesAboveLine(1, 1) + "\n" + kPrompt);
   EXPECT_EQ(ws.List("outgoing_questionnaire"), std::vector<std::string>{"in.csv"});
   const std::vector<std::string> outputs = ws.List("outgoing");
   ASSERT_EQ(outputs.size(), 1u);

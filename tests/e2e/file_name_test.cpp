@@ -1,7 +1,7 @@
 // Entry names that a careless path or text handling would break: each is
 // listed, converted, reported and archived as the one file it names, and
 // nothing is written outside the working directory's three directories. A
-// name too long for its output ends the run like any failed create.
+// name too long for its output is told and waits for a shorter one.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,11 +19,16 @@ namespace trellisk::e2e {
 namespace {
 
 using testing::kPrompt;
+using testing::NoticeLine;
+using testing::NoticesAboveLine;
 using testing::SuccessLine;
+namespace notice = testing::notice;
 
 // Runs the program over one input per name and checks every name's way
 // through: success line, output name and bytes, archive name and bytes.
-void ExpectEachNameConvertedAsOneFile(const std::vector<std::string>& names) {
+// With `devices`, every name is a Windows device's, which the Windows
+// program tells after the success line.
+void ExpectEachNameConvertedAsOneFile(const std::vector<std::string>& names, bool devices = false) {
   Workspace ws;
   for (const std::string& name : names) {
     ws.Put("outgoing_questionnaire/" + name, "record_id\n" + name + "\n");
@@ -33,8 +38,11 @@ void ExpectEachNameConvertedAsOneFile(const std::vector<std::string>& names) {
   EXPECT_EQ(run.err, "");
 
   // One success line and one empty line per entry, in listing order.
+  const bool told = devices && UnderWine();
   std::multiset<std::string> lines;
-  for (const std::string& name : names) lines.insert(SuccessLine(name));
+  for (const std::string& name : names) {
+    lines.insert(SuccessLine(name) + (told ? NoticeLine(name, notice::kDeviceName) : ""));
+  }
   size_t pos = 0;
   for (size_t i = 0; i < names.size(); ++i) {
     const size_t end = run.out.find("\n\n", pos);
@@ -44,7 +52,8 @@ void ExpectEachNameConvertedAsOneFile(const std::vector<std::string>& names) {
     lines.erase(line);
     pos = end + 2;
   }
-  EXPECT_EQ(run.out.substr(pos), kPrompt);
+  EXPECT_EQ(run.out.substr(pos),
+            (told ? NoticesAboveLine(names.size(), names.size()) + "\n" : "") + kPrompt);
 
   // Nothing beside the three directories and config.json, nothing above.
   EXPECT_EQ(ws.List(""), (std::vector<std::string>{"archive", "config.json", "outgoing",
@@ -105,27 +114,43 @@ TEST(FileNames, WindowsDeviceNamesAreFilesLikeAnyOther) {
   // (and an output such as "NUL.<stamp>.csv" too): input, output and archive
   // would go to the null device, a serial port or the console. Such files
   // come from other systems or through the "\\?\" form.
+  // Most Windows programs still open them as devices: the Windows program
+  // says so for each.
   ExpectEachNameConvertedAsOneFile({"NUL", "nul.csv", "nul .csv", "NUL.", "aux.csv", "COM1.csv",
-                                    "com9", "CON", "con.txt", "CONIN$", "PRN", "LPT1.csv"});
+                                    "com9", "CON", "con.txt", "CONIN$", "PRN", "LPT1.csv"},
+                                   /*devices=*/true);
 }
 
-TEST(FileNames, NameTooLongForItsOutputEndsTheRunWithTheCreateError) {
-  // The file system takes 255 bytes a name; the stamp and ".csv" push the
-  // output's name past that.
-  const std::string name = std::string(240, 'n') + ".csv";
+TEST(FileNames, NameTooLongForItsOutputIsToldAndTheExportWaits) {
+  // A name holds 255 bytes (Linux, and the Linux files Wine keeps) or 255
+  // UTF-16 units (Windows); the output's partial name adds 27 bytes, its
+  // stamp and ".csv.partial". At the boundary, in ASCII and in two-byte
+  // characters.
+  std::string e_acute;
+  for (int i = 0; i < 114; ++i) e_acute += "\xC3\xA9";
+  const std::vector<std::string> fitting = {std::string(224, 'n') + ".csv", e_acute};
+  const std::vector<std::string> too_long = {std::string(225, 'n') + ".csv", e_acute + "e"};
   Workspace ws;
-  ws.Put("outgoing_questionnaire/" + name, "record_id\nP1\n");
-  const RunOutcome run = RunTrellisk(ws);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "");
-  const std::string prefix = "create outgoing\\" + name + ".";
-  ASSERT_EQ(run.err.find(prefix), 20u) << run.err;
-  if (!UnderWine()) {
-    EXPECT_EQ(run.err.substr(20 + prefix.size() + 14), ".csv: file name too long\n");
+  for (const auto* names : {&fitting, &too_long}) {
+    for (const std::string& name : *names)
+      ws.Put("outgoing_questionnaire/" + name, "record_id\nP1\n");
   }
-  EXPECT_EQ(ws.List("outgoing_questionnaire"), std::vector<std::string>{name});
-  EXPECT_TRUE(ws.List("outgoing").empty());
-  EXPECT_TRUE(ws.List("archive").empty());
+  const RunOutcome run = RunTrellisk(ws);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  for (const std::string& name : fitting) {
+    EXPECT_NE(run.out.find(SuccessLine(name) + "\n"), std::string::npos) << name;
+  }
+  for (const std::string& name : too_long) {
+    EXPECT_NE(run.out.find(NoticeLine(name, notice::kNameTooLong) + "\n"), std::string::npos)
+        << name;
+  }
+  EXPECT_TRUE(run.out.ends_with(NoticesAboveLine(2, 4) + "\n" + kPrompt)) << run.out;
+  std::vector<std::string> waiting = too_long;
+  std::sort(waiting.begin(), waiting.end());
+  EXPECT_EQ(ws.List("outgoing_questionnaire"), waiting);
+  EXPECT_EQ(ws.List("outgoing").size(), 2u);
+  EXPECT_EQ(ws.List("archive").size(), 2u);
 }
 
 }  // namespace

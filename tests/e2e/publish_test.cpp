@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 
 using testing::ChangedLine;
 using testing::kPrompt;
+using testing::NoticesAboveLine;
 using testing::SuccessLine;
 
 // Holds every read of one file in the kernel until the test lets it pass,
@@ -90,10 +91,12 @@ TEST(Publish, KilledRunLeavesItsRowsUnderThePartialNameOnly) {
     GTEST_SKIP() << "cannot hold reads here: " << std::strerror(errno);
   }
   StartedProgram program = StartProgram(ProgramUnderTest::Get().Command(), ws.dir(), {});
-  // The first read brings rows that reach the output; the run is killed
-  // while it waits for the second.
-  ASSERT_TRUE(gate.AwaitRead());
-  gate.Pass();
+  // The first read is the look at what the export is; the next brings rows
+  // that reach the output; the run is killed while it waits for the third.
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_TRUE(gate.AwaitRead());
+    gate.Pass();
+  }
   ASSERT_TRUE(gate.AwaitRead());
   ::kill(program.pid, SIGKILL);
   gate.Close();
@@ -132,7 +135,7 @@ TEST(Publish, ExportWrittenToDuringTheRunStaysForTheNextRun) {
 
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, SuccessLine("live.csv") + ChangedLine("live.csv") + "\n" + kPrompt);
+  EXPECT_EQ(run.out, ChangedLine("live.csv") + "\n" + NoticesAboveLine(1, 1) + "\n" + kPrompt);
   EXPECT_EQ(ws.List("outgoing_questionnaire"), std::vector<std::string>{"live.csv"});
   EXPECT_EQ(ws.Read("outgoing_questionnaire/live.csv"), after);
   EXPECT_TRUE(ws.List("outgoing").empty());

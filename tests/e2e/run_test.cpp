@@ -23,6 +23,7 @@ using testing::FatalText;
 using testing::kPrompt;
 using testing::NoRecordIdLine;
 using testing::NoticeLine;
+using testing::NoticesAboveLine;
 namespace notice = testing::notice;
 using testing::SuccessLine;
 using ::testing::TestWithParam;
@@ -109,7 +110,8 @@ TEST(Run, MissingArchiveDirectoryKeepsInputsAndPrintsNotices) {
   const std::string a = SuccessLine("a.csv") + ArchiveNoticeLine("a.csv") + "\n";
   const std::string b =
       SuccessLine("b.csv") + ArchiveNoticeLine("b.csv") + NoRecordIdLine("b.csv") + "\n";
-  EXPECT_EQ(run.out, (run.out.substr(1, 5) == "a.csv" ? a + b : b + a) + kPrompt);
+  EXPECT_EQ(run.out, (run.out.substr(1, 5) == "a.csv" ? a + b : b + a) + NoticesAboveLine(2, 2) +
+                         "\n" + kPrompt);
   EXPECT_EQ(ws.List("outgoing_questionnaire"), (std::vector<std::string>{"a.csv", "b.csv"}));
   EXPECT_EQ(ws.List("outgoing").size(), 2u);
 }
@@ -189,6 +191,23 @@ TEST_P(SetupFailure, EndsTheRunWithOneLogLine) {
 INSTANTIATE_TEST_SUITE_P(Run, SetupFailure, ::testing::ValuesIn(kSetupFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every export would be copied whole and archived; nothing is, and the
+// NOTICE of the other unknown setting is not printed either.
+TEST(Run, MisspeltColumnMapEndsTheRunBeforeConvertingAnything) {
+  Workspace ws(R"({"colour": 1, "questionaireColumnMaps": {"patient id": "record_id"}})");
+  ws.Put("outgoing_questionnaire/in.csv", "Patient ID,x\n1,2\n");
+  RunOptions options;
+  options.hold_stdin_open = true;
+
+  const RunOutcome run = RunTrellisk(ws, options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(FatalText(run.err), testing::MisspeltColumnMaps("questionaireColumnMaps"));
+  EXPECT_EQ(ws.List("outgoing_questionnaire"), std::vector<std::string>{"in.csv"});
+  EXPECT_TRUE(ws.List("outgoing").empty());
+  EXPECT_TRUE(ws.List("archive").empty());
+}
+
 TEST(Run, MissingOutputDirectoryNamesTheOutputPath) {
   Workspace ws("{}");
   ws.Remove("outgoing");
@@ -224,15 +243,39 @@ TEST(Run, FolderEntryIsArchivedWithANoticeThatItsFilesWereNotConverted) {
   const RunOutcome run = RunTrellisk(ws);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
-            SuccessLine("folder") + NoticeLine("folder", notice::kFolder) + "\n" + kPrompt);
-  const std::vector<std::string> outputs = ws.List("outgoing");
-  ASSERT_EQ(outputs.size(), 1u);
-  EXPECT_EQ(ws.Read("outgoing/" + outputs[0]), "\n");
+            NoticeLine("folder", notice::kFolder) + "\n" + NoticesAboveLine(1, 1) + "\n" + kPrompt);
+  // No output, not even an empty line, for an importer to take.
+  EXPECT_TRUE(ws.List("outgoing").empty());
   EXPECT_TRUE(ws.List("outgoing_questionnaire").empty());
   // Moved whole, its files untouched.
   const std::vector<std::string> archived = ws.List("archive");
   ASSERT_EQ(archived.size(), 1u);
   EXPECT_EQ(ws.Read("archive/" + archived[0] + "/inside.csv"), "a\n");
+}
+
+// Entries that no conversion could make a CSV file of leave nothing in
+// outgoing for an importer to take: each is archived once and told, and the
+// last line counts them.
+TEST(Run, EntriesThatAreNoExportsLeaveNoOutput) {
+  Workspace ws;
+  const std::string zip(
+      "PK\x03\x04\x14\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x0b\0\0\0answers.csv", 41);
+  ws.Put("outgoing_questionnaire/exports.zip", zip);
+  ws.Put("outgoing_questionnaire/report.html", "<!DOCTYPE html>\n<table></table>\n");
+  ws.Put("outgoing_questionnaire/old mac.csv", "record_id,x\r1,2\r3,4\r");
+  const RunOutcome run = RunTrellisk(ws);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string lines[] = {
+      NoticeLine("exports.zip", notice::kZipArchive) + "\n",
+      NoticeLine("report.html", notice::kWebPage) + "\n",
+      NoticeLine("old mac.csv", notice::kCarriageReturnLines) + "\n",
+  };
+  for (const std::string& line : lines) EXPECT_NE(run.out.find(line), std::string::npos) << line;
+  EXPECT_TRUE(run.out.ends_with(NoticesAboveLine(3, 3) + "\n" + kPrompt)) << run.out;
+  EXPECT_EQ(run.out.find("processed successfully"), std::string::npos) << run.out;
+  EXPECT_TRUE(ws.List("outgoing").empty());
+  EXPECT_TRUE(ws.List("outgoing_questionnaire").empty());
+  EXPECT_EQ(ws.List("archive").size(), 3u);
 }
 
 }  // namespace

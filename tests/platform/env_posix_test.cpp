@@ -162,6 +162,42 @@ TEST_F(PosixEnvTest, CheckNameFreeFindsAnyEntryOfTheName) {
   EXPECT_EQ(Get("dir/out.csv"), "an earlier run's output");
 }
 
+TEST_F(PosixEnvTest, ANameLongerThanTheFileSystemHoldsFailsAsTooLongAndNothingElseDoes) {
+  Put("dir/taken.csv", "");
+  const std::string longest(255, 'n');
+  std::string euros;  // 255 bytes, three each
+  for (int i = 0; i < 85; ++i) euros += "\xE2\x82\xAC";
+  struct Case {
+    Path path;
+    bool fits;
+    std::string create;  // CreateOutput's text, "" when it succeeds
+    bool too_long;
+  };
+  const Case cases[] = {
+      {{"dir", longest}, true, "", false},
+      {{"dir", longest + "n"}, false, "create dir\\" + longest + "n: file name too long", true},
+      {{"dir", euros}, true, "", false},
+      {{"dir", euros + "e"}, false, "create dir\\" + euros + "e: file name too long", true},
+      {{"dir", "taken.csv"}, true, "create dir\\taken.csv: file exists", false},
+      {{"nodir", "x.csv"}, true, "create nodir\\x.csv: no such file or directory", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(env_.NameFits(c.path.name), c.fits) << c.path.name;
+    const Error free = env_.CheckNameFree(c.path);
+    EXPECT_EQ(free.name_too_long(), c.too_long) << c.path.name;
+    std::unique_ptr<OutputFile> out;
+    const Error created = env_.CreateOutput(c.path, 0666, &out);
+    EXPECT_EQ(created.text(), c.create) << c.path.name;
+    EXPECT_EQ(created.name_too_long(), c.too_long) << c.path.name;
+  }
+}
+
+TEST_F(PosixEnvTest, NoNameIsADevice) {
+  for (const char* name : {"con.csv", "CON", "nul", "PRN.csv", "aux .csv", "COM1", "lpt9.x.y"}) {
+    EXPECT_FALSE(env_.NameIsDevice(name)) << name;
+  }
+}
+
 TEST_F(PosixEnvTest, OutputTakesTheReadAndWriteBitsItIsGivenNarrowedByTheUmask) {
   struct Case {
     unsigned given;

@@ -103,6 +103,7 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
   std::map<CallKind, int> counts;
   std::string entry;                     // the entry in hand
   std::optional<platform::Path> output;  // where its output is now, once created
+  size_t noticed = 0;                    // entries with a NOTICE so far
   for (size_t i = 0; i < clean.calls.size(); ++i) {
     const Call& call = clean.calls[i];
     const bool fails = Fails(plan, call.kind, ++counts[call.kind]);
@@ -148,6 +149,7 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
         p.out += SuccessLine(entry);
         if (fails) {
           p.out += ArchiveNoticeLine(entry);
+          ++noticed;
         } else {
           auto& inputs = p.files[call.path.dir];
           p.files[call.to.dir][call.to.name] = inputs.at(call.path.name);
@@ -158,7 +160,8 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
       case CallKind::kRemove:
         if (!fails) {
           p.files[output->dir].erase(output->name);
-          p.out += SuccessLine(entry) + ChangedLine(entry) + "\n";
+          p.out += ChangedLine(entry) + "\n";
+          ++noticed;
         }
         break;
       default:
@@ -171,6 +174,9 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
       return p;
     }
   }
+  if (noticed > 0)
+    p.out +=
+        NoticesAboveLine(noticed, Workspace().files.at(std::string(FilesDirname)).size()) + "\n";
   p.out += kPrompt;
   p.calls = clean.calls.size();
   return p;
@@ -183,7 +189,8 @@ class FaultInjection : public ::testing::Test {
     ASSERT_EQ(clean_.status, 0) << clean_.err;
     ASSERT_EQ(clean_.out, SuccessLine("1 copy.csv") + "\n" + SuccessLine("2 fold.csv") + "\n" +
                               SuccessLine("3 pivot.csv") + "\n" + SuccessLine("4 plain.txt") +
-                              "\n" + SuccessLine(kLive) + ChangedLine(kLive) + "\n" + kPrompt);
+                              "\n" + ChangedLine(kLive) + "\n" + NoticesAboveLine(1, 5) + "\n" +
+                              kPrompt);
     // Every mode ran: the pivot turned the questions into columns, the fold
     // gathered the codes, the copy dropped the title line.
     const auto& outputs = clean_.files.at("outgoing");

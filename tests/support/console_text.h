@@ -21,6 +21,14 @@ inline constexpr char kAnotherRun[] =
     "another Trellisk run is converting in this folder; wait until its window shows \"Press "
     "Enter to close this window . . .\" and run again";
 
+// The fatal line's text when config.json misspells questionnaireColumnMaps
+// as `key` and lacks the setting itself.
+inline std::string MisspeltColumnMaps(const std::string& key) {
+  return "config.json has a setting \"" + key +
+         "\" that Trellisk does not know (did you mean \"questionnaireColumnMaps\"?); nothing "
+         "was converted";
+}
+
 // The line for an entry converted in full.
 inline std::string SuccessLine(const std::string& name) {
   return "\"" + name + "\" processed successfully.\n";
@@ -36,15 +44,32 @@ inline const std::string kArchive =
 inline const std::string kChanged =
     "changed while it was being converted; it stays in outgoing_questionnaire and the next run "
     "converts it.";
+inline const std::string kNameTooLong =
+    "has too long a name for its output; shorten it and convert it again.";
+inline const std::string kDeviceName =
+    "is named like a Windows device, so most programs cannot open it or its output; rename both "
+    "(README.txt says how).";
 inline const std::string kFolder =
-    "is a folder, not an export; the files in it were not converted.";
-inline const std::string kWorkbook = "is a workbook, not a CSV file; " + kSaveAsCsv;
-inline const std::string kOldBinaryWorkbook =
-    "is a workbook in the old binary format (.xls), not a CSV file; " + kSaveAsCsv;
-inline const std::string kZipArchive =
-    "is a zip archive, not a CSV file; unzip it and put the CSV files it holds into "
+    "is a folder, not an export, and was not converted; put the files in it into "
     "outgoing_questionnaire.";
-inline const std::string kUtf16 = "is UTF-16 text; " + kSaveAsCsv;
+inline const std::string kWorkbook =
+    "is a workbook, not a CSV file, and was not converted; " + kSaveAsCsv;
+inline const std::string kOldBinaryWorkbook =
+    "is a workbook in the old binary format (.xls), not a CSV file, and was not converted; " +
+    kSaveAsCsv;
+inline const std::string kZipArchive =
+    "is a zip archive and was not converted; unzip it and put the CSV files it holds into "
+    "outgoing_questionnaire.";
+inline const std::string kUtf16 =
+    "is UTF-16 text, not a CSV file in UTF-8, and was not converted; " + kSaveAsCsv;
+inline const std::string kWebPage =
+    "is a web page or XML file, not a CSV file, and was not converted; open it in a "
+    "spreadsheet, " +
+    kSaveAsCsv;
+inline const std::string kBinary =
+    "is a PDF or other binary file, not a CSV file, and was not converted.";
+inline const std::string kCarriageReturnLines =
+    "ends its lines with a carriage return alone, so it was not converted; " + kSaveAsCsv;
 inline const std::string kSemicolons = "separates its cells with \";\", not commas; " + kSaveAsCsv;
 inline const std::string kTabs = "separates its cells with a tab, not commas; " + kSaveAsCsv;
 inline const std::string kRowsBeforeHeaderLost =
@@ -81,6 +106,14 @@ inline std::string RowsWiderThanHeader(size_t n) {
          " with more cells than its header; the cells past the header are not in its output.";
 }
 }  // namespace notice
+
+// The line after the last entry when `noticed` of `listed` had a NOTICE.
+inline std::string NoticesAboveLine(size_t noticed, size_t listed) {
+  return "NOTICE: " + std::to_string(noticed) + " of " + std::to_string(listed) +
+         (noticed == 1 ? " exports has a NOTICE above; read it"
+                       : " exports have a NOTICE above; read them") +
+         " before you use what is in outgoing.\n";
+}
 
 // NOTICE: "NAME" <what>, a line.
 inline std::string NoticeLine(const std::string& name, const std::string& what) {

@@ -2,6 +2,7 @@
 #define TRELLISK_TESTS_SUPPORT_FAKE_ENV_H_
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -27,8 +28,9 @@ struct ExitCalled {
 // An in-memory environment: directories hold files by name, the console is
 // captured, the wall clock stands still and Exit throws ExitCalled. Like the
 // platforms, CreateOutput, CheckNameFree and Rename refuse a name that
-// exists. A file's write time is the number of times a writer changed it
-// (see `written_while_read`).
+// exists, and CreateOutput and CheckNameFree one longer than `name_limit`,
+// as Linux does. A file's write time is the number of times a writer
+// changed it (see `written_while_read`).
 class FakeEnv : public platform::Env {
  public:
   // Files, keyed by directory and then name. A directory exists once named
@@ -43,6 +45,12 @@ class FakeEnv : public platform::Env {
   // The size of `out` at each DiscardTypedInput: what had been printed then.
   std::vector<size_t> typed_input_discards;
   bool console_closes_with_process = false;
+  // The longest entry name, in bytes, that NameFits takes: a longer one
+  // fails CreateOutput and CheckNameFree with "create <path>: file name too
+  // long" and name_too_long().
+  size_t name_limit = 255;
+  // The entry names NameIsDevice finds.
+  std::set<std::string> device_names;
   // Every console title shown, kRestoredTitle for a restore.
   std::vector<std::string> titles;
   static constexpr char kRestoredTitle[] = "(restored)";
@@ -108,6 +116,9 @@ class FakeEnv : public platform::Env {
     if (!dirs.count(path.dir)) {
       return Error::OfOperation("create", path.Display(), "no such file or directory");
     }
+    if (!NameFits(path.name)) {
+      return Error::OfNameTooLong("create", path.Display(), "file name too long");
+    }
     if (HasFile(path)) return Error::OfOperation("create", path.Display(), "file exists");
     return Error();
   }
@@ -140,6 +151,11 @@ class FakeEnv : public platform::Env {
   Error SyncDirectory(const platform::Path& dir) override {
     journal.push_back("sync " + dir.Display());
     return Error();
+  }
+
+  bool NameFits(std::string_view name) override { return name.size() <= name_limit; }
+  bool NameIsDevice(std::string_view name) override {
+    return device_names.count(std::string(name)) > 0;
   }
 
   // Lets the writer of `path`, if any, write its text.
