@@ -89,6 +89,18 @@ std::string ChangedNotice(std::string_view name) {
                      "and the next run converts it.");
 }
 
+std::string CompletedOutputNotice(std::string_view name, std::string_view output) {
+  std::string what = "was converted by a run that stopped early; its output ";
+  what.append(output).append(" is now complete.");
+  return EntryNotice(name, what);
+}
+
+std::string RemovedPartialsNotice(size_t removed) {
+  std::string line = "NOTICE: removed " + std::to_string(removed);
+  line += removed == 1 ? " unfinished output" : " unfinished outputs";
+  return line + " (.partial) of runs that stopped early; their exports are converted again.\n";
+}
+
 std::string NameTooLongNotice(std::string_view name) {
   return EntryNotice(name, "has too long a name for its output; shorten it and convert it again.");
 }

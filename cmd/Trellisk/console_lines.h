@@ -26,6 +26,15 @@ std::string ArchiveNotice(std::string_view name);
 // rewritten while it was read, so its output is thrown away.
 std::string ChangedNotice(std::string_view name);
 
+// NOTICE: "NAME" was converted by a run that stopped early; its output
+// outgoing\NAME.T.csv is now complete.
+// `output` is the output's path as shown.
+std::string CompletedOutputNotice(std::string_view name, std::string_view output);
+
+// NOTICE: removed N unfinished outputs (.partial) of runs that stopped
+// early; their exports are converted again.
+std::string RemovedPartialsNotice(size_t removed);
+
 // NOTICE: "NAME" has too long a name for its output; shorten it and
 // convert it again.
 // The export stays in outgoing_questionnaire, not converted.

@@ -15,6 +15,7 @@
 #include "loghelper/fatal.h"
 #include "loghelper/time_stamp.h"
 #include "progress_title.h"
+#include "recovery.h"
 
 namespace trellisk {
 
@@ -22,27 +23,6 @@ using loghelper::FatalErr;
 using loghelper::IsErr;
 
 namespace {
-
-// outgoing\<name>.<timestamp>.csv
-platform::Path OutputPath(std::string_view name, std::string_view timestamp) {
-  std::string file(name);
-  file.append(1, '.').append(timestamp).append(".csv");
-  return platform::Path{std::string(FileWritename), std::move(file)};
-}
-
-// archive\<timestamp>.<name>
-platform::Path ArchivePath(std::string_view name, std::string_view timestamp) {
-  std::string file(timestamp);
-  file.append(1, '.').append(name);
-  return platform::Path{std::string(ArchiveDirname), std::move(file)};
-}
-
-// outgoing\<name>.<timestamp>.csv.partial: the output as it is written,
-// until it is whole and on the disk, so that whatever reads `outgoing`
-// never takes a part for the whole. A run that ends early leaves it there.
-platform::Path PartialPath(const platform::Path& output) {
-  return platform::Path{output.dir, output.name + ".partial"};
-}
 
 // Opens the export, a sub-directory among the entries as an empty table,
 // and stores what it is as opened in `*opened`.
@@ -83,14 +63,34 @@ bool CloseExportChanged(platform::Env& env, platform::InputFile& csvFile,
   return converted.size != opened.size || converted.write_time != opened.write_time;
 }
 
-// Makes the output durable and gives it its finished name. A failed sync or
-// close may mean lost rows: the run ends and the export stays where it is.
-void PublishOutput(platform::Env& env, platform::OutputFile& outgoingFile,
-                   const platform::Path& output) {
+// An export is converted once through any crash: its output is whole on the
+// disk under its partial name, then the export moves to the archive, then
+// the output takes its finished name, each step made durable before the
+// next. A run that stops between them leaves what the next run's recovery
+// (recovery.h) completes or undoes. A failed sync or close may mean lost
+// rows: the run ends, and the export stays where it is.
+
+// Makes the output and its partial name durable.
+void SecureOutput(platform::Env& env, platform::OutputFile& outgoingFile) {
   FatalErr(env, outgoingFile.Sync());
   FatalErr(env, outgoingFile.Close());
+  FatalErr(env, env.SyncDirectory(OutputDir()));
+}
+
+// Moves the export to the archive, never replacing, and makes the move
+// durable in both directories. False when it cannot move: it stays.
+bool ArchiveExport(platform::Env& env, const platform::Path& exportPath,
+                   const platform::Path& archived) {
+  if (IsErr(env.Rename(exportPath, archived))) return false;
+  FatalErr(env, env.SyncDirectory(ArchiveDir()));
+  FatalErr(env, env.SyncDirectory(QueueDir()));
+  return true;
+}
+
+// Gives the secured output its finished name, durably.
+void PublishOutput(platform::Env& env, const platform::Path& output) {
   FatalErr(env, env.Rename(PartialPath(output), output));
-  FatalErr(env, env.SyncDirectory(platform::Path{"", std::string(FileWritename)}));
+  FatalErr(env, env.SyncDirectory(OutputDir()));
 }
 
 // Throws the output away: it lacks what came after the open, and the
@@ -110,13 +110,13 @@ void SetAside(platform::Env& env, platform::InputFile& entry, const std::string&
   [[maybe_unused]] const Error ignored = entry.Close();
   std::string lines;
   const platform::Path fileLocation{std::string(FilesDirname), file};
-  if (IsErr(env.Rename(fileLocation, ArchivePath(file, timestamp)))) lines += ArchiveNotice(file);
+  if (!ArchiveExport(env, fileLocation, ArchivePath(file, timestamp))) lines += ArchiveNotice(file);
   lines += KindNotice(file, kind);
   env.WriteStdout(lines + "\n");
 }
 
 // Converts entry `index` of the `count` listed; only an output that is
-// published lets the export go to the archive. An entry that is no export
+// whole on the disk lets the export go to the archive. An entry that is no export
 // gets no output. Returns whether a NOTICE told something of this entry.
 bool ConvertEntry(platform::Env& env, const std::string& file, size_t index, size_t count,
                   const std::string& timestamp,
@@ -146,13 +146,16 @@ bool ConvertEntry(platform::Env& env, const std::string& file, size_t index, siz
     env.WriteStdout(ChangedNotice(file) + "\n");
     return true;
   }
-  PublishOutput(env, *outgoingFile, output);
-  env.WriteStdout(SuccessLine(file));
+  SecureOutput(env, *outgoingFile);
+  const bool archived = ArchiveExport(env, fileLocation, ArchivePath(file, timestamp));
+  PublishOutput(env, output);
+  // Told only once the export is converted for good: a run that ends
+  // before shows no success line.
   std::string notices;
-  if (IsErr(env.Rename(fileLocation, ArchivePath(file, timestamp)))) notices += ArchiveNotice(file);
+  if (!archived) notices += ArchiveNotice(file);
   if (env.NameIsDevice(file)) notices += DeviceNameNotice(file);
   notices += ConversionNotices(file, report);
-  env.WriteStdout(notices + "\n");
+  env.WriteStdout(SuccessLine(file) + notices + "\n");
   return !notices.empty();
 }
 
@@ -170,13 +173,16 @@ void PrintConfigNotices(platform::Env& env,
 // Takes the run lock, held until the last entry is done: a run started
 // meanwhile (a second double-click) would convert the same entries again.
 // Ends the run when another run holds it.
-void TakeRunLock(platform::Env& env) {
-  if (env.LockWorkingDirectory(platform::Path{"", std::string(ConfigFilename)}) ==
-      platform::WorkingDirectoryLock::kHeldByAnotherRun) {
+// Returns whether this run holds it (false where no lock can be had).
+bool TakeRunLock(platform::Env& env) {
+  const platform::WorkingDirectoryLock lock =
+      env.LockWorkingDirectory(platform::Path{"", std::string(ConfigFilename)});
+  if (lock == platform::WorkingDirectoryLock::kHeldByAnotherRun) {
     FatalErr(env, Error::Of("another Trellisk run is converting in this folder; wait until its "
                             "window shows \"" +
                             std::string(loghelper::kClosePrompt) + "\" and run again"));
   }
+  return lock == platform::WorkingDirectoryLock::kTaken;
 }
 
 }  // namespace
@@ -192,10 +198,12 @@ void Run(platform::Env& env) {
   const std::optional<configparser::TextMap>& questionnaireColumnMaps =
       configFile.QuestionnaireColumnMaps;
   PrintConfigNotices(env, configFile.notices);
-  TakeRunLock(env);
+  // What a run that stopped early left is another run's only while no
+  // other converts here.
+  if (TakeRunLock(env)) RecoverEarlierRuns(env);
 
   std::vector<std::string> dirs;
-  FatalErr(env, env.ListDirectory(platform::Path{"", std::string(FilesDirname)}, &dirs));
+  FatalErr(env, env.ListDirectory(QueueDir(), &dirs));
   size_t noticed = 0;  // entries a NOTICE told something of
   for (size_t i = 0; i < dirs.size(); ++i) {
     try {

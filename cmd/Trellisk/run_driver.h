@@ -4,14 +4,9 @@
 #include <string_view>
 
 #include "platform/env.h"
+#include "run_paths.h"
 
 namespace trellisk {
-
-// Fixed names of the working directory.
-inline constexpr std::string_view FilesDirname = "outgoing_questionnaire";
-inline constexpr std::string_view FileWritename = "outgoing";
-inline constexpr std::string_view ArchiveDirname = "archive";
-inline constexpr std::string_view ConfigFilename = "config.json";
 
 // One whole run in the working directory: load config.json and print its
 // notices, take the working directory's run lock, convert every entry of the

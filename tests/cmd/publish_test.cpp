@@ -21,7 +21,10 @@ using testing::NoticesAboveLine;
 using testing::SuccessLine;
 using Entries = std::map<std::string, std::string>;
 
-TEST(RunPublish, OutputIsWholeAndDurableUnderItsNameBeforeTheExportIsArchived) {
+// The output is whole on the disk under its partial name before the export
+// moves, and takes its finished name only once the move is on the disk too:
+// a run that stops anywhere leaves what the next run completes or undoes.
+TEST(RunPublish, OutputIsDurableBeforeTheExportIsArchivedAndPublishedAfterTheMove) {
   testing::FakeEnv env = testing::FakeWorkspace("{}");
   env.AddFile("outgoing_questionnaire", "in.csv", "a,b\n1,2\n");
   trellisk::Run(env);
@@ -31,10 +34,13 @@ TEST(RunPublish, OutputIsWholeAndDurableUnderItsNameBeforeTheExportIsArchived) {
                              "create outgoing\\in.csv.20210309140305.csv.partial",
                              "sync outgoing\\in.csv.20210309140305.csv.partial",
                              "close outgoing\\in.csv.20210309140305.csv.partial",
+                             "sync outgoing",
+                             "rename outgoing_questionnaire\\in.csv archive\\20210309140305.in.csv",
+                             "sync archive",
+                             "sync outgoing_questionnaire",
                              "rename outgoing\\in.csv.20210309140305.csv.partial "
                              "outgoing\\in.csv.20210309140305.csv",
                              "sync outgoing",
-                             "rename outgoing_questionnaire\\in.csv archive\\20210309140305.in.csv",
                          }));
   EXPECT_EQ(env.files["outgoing"], (Entries{{"in.csv.20210309140305.csv", "\na,b\n1,2\n"}}));
 }

@@ -178,6 +178,20 @@ bool AwaitEntryIn(const Workspace& ws, const std::string& dir) {
   return true;
 }
 
+// Waits up to 50 seconds until an export is in the archive and its output
+// under its finished name.
+bool AwaitPublished(const Workspace& ws) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
+  for (;;) {
+    const std::vector<std::string> outputs = ws.List("outgoing");
+    if (!ws.List("archive").empty() && outputs.size() == 1 && !outputs[0].ends_with(".partial")) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 // A symlink to a workspace: the same folder under another path, as another
 // drive letter, a share or a junction gives it on Windows.
 class OtherPath {
@@ -200,15 +214,15 @@ TEST(TwoRunsAtOnce, SecondRunEndsAtOnceAndTheFirstFinishes) {
     const OtherPath link(ws);
     ws.Put("outgoing_questionnaire/a.csv", "a\n");
     ws.Put("outgoing_questionnaire/b.csv", "b\n");
-    // The first run converts one entry, then waits to write its success
-    // line, holding the lock.
+    // The first run converts one entry, archives and publishes it, then
+    // waits to write its success line, holding the lock.
     FullPipe pipe;
     ASSERT_GT(pipe.filler().size(), 0u);
     RunOptions first_options;
     first_options.stdout_fd = pipe.writer();
     StartedProgram first = StartProgram(ProgramUnderTest::Get().Command(), ws.dir(), first_options);
     pipe.CloseWriter();
-    EXPECT_TRUE(AwaitEntryIn(ws, "outgoing")) << "the first run converted nothing";
+    ASSERT_TRUE(AwaitPublished(ws)) << "the first run published nothing";
 
     const RunOutcome second = RunProgram(ProgramUnderTest::Get().Command(),
                                          other_path ? link.path() : ws.dir(), RunOptions{});
@@ -216,9 +230,12 @@ TEST(TwoRunsAtOnce, SecondRunEndsAtOnceAndTheFirstFinishes) {
     EXPECT_EQ(second.out, "");
     EXPECT_EQ(FatalText(second.err), kAnotherRun);
     // The second run touched nothing; the first is where it was held.
-    EXPECT_EQ(ws.List("outgoing").size(), 1u);
-    EXPECT_EQ(ws.List("outgoing_questionnaire"), (std::vector<std::string>{"a.csv", "b.csv"}));
-    EXPECT_TRUE(ws.List("archive").empty());
+    const std::vector<std::string> outputs = ws.List("outgoing");
+    ASSERT_EQ(outputs.size(), 1u);
+    const std::string done = outputs[0].substr(0, 5);
+    EXPECT_EQ(ws.List("outgoing_questionnaire"),
+              std::vector<std::string>{done == "a.csv" ? "b.csv" : "a.csv"});
+    EXPECT_EQ(ws.List("archive"), std::vector<std::string>{outputs[0].substr(6, 14) + "." + done});
 
     RunOutcome first_run;
     const std::string out = pipe.Drain(&first, &first_run);

@@ -95,6 +95,9 @@ struct Prediction {
   std::string err;
   Files files;
   size_t calls = 0;  // the calls the run makes, a fatal one included
+  // Of the fault-free run's calls, the ones this run makes, in order: a
+  // failure that the run lets pass may leave some out.
+  std::vector<size_t> made;
 };
 
 Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
@@ -104,7 +107,15 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
   std::string entry;                     // the entry in hand
   std::optional<platform::Path> output;  // where its output is now, once created
   size_t noticed = 0;                    // entries with a NOTICE so far
+  bool archive_failed = false;           // the entry in hand stays in the queue
+  bool published = false;                // its output has its finished name
+  size_t skip = 0;  // the fault-free run's calls that a failure let pass leaves out
   for (size_t i = 0; i < clean.calls.size(); ++i) {
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
+    p.made.push_back(i);
     const Call& call = clean.calls[i];
     const bool fails = Fails(plan, call.kind, ++counts[call.kind]);
     const bool input = call.path.dir == FilesDirname;
@@ -135,28 +146,42 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
         let_pass =
             input || (i + 1 < clean.calls.size() && clean.calls[i + 1].kind == CallKind::kRemove);
         break;
+      case CallKind::kList:
+        // The look for what earlier runs left gives up quietly.
+        let_pass = call.path.name == FileWritename || call.path.name == ArchiveDirname;
+        if (fails && call.path.name == FileWritename) skip = 1;  // the archive's listing
+        break;
       case CallKind::kRename:
-        if (!input) {  // the output's move to its finished name
+        if (input) {  // the export's move to the archive, which may fail
+          let_pass = true;
+          archive_failed = fails;
+          if (fails) skip = 2;  // the syncs of the archive and the queue
           if (!fails) {
-            auto& outputs = p.files[output->dir];
-            outputs[call.to.name] = outputs.at(output->name);
-            outputs.erase(output->name);
-            output = call.to;
+            auto& inputs = p.files[call.path.dir];
+            p.files[call.to.dir][call.to.name] = inputs.at(call.path.name);
+            inputs.erase(call.path.name);
           }
           break;
         }
-        // The entry is done: its output is whole and its success line out.
-        p.out += SuccessLine(entry);
-        if (fails) {
-          p.out += ArchiveNoticeLine(entry);
-          ++noticed;
-        } else {
-          auto& inputs = p.files[call.path.dir];
-          p.files[call.to.dir][call.to.name] = inputs.at(call.path.name);
-          inputs.erase(call.path.name);
+        // The output's move to its finished name.
+        if (!fails) {
+          auto& outputs = p.files[output->dir];
+          outputs[call.to.name] = outputs.at(output->name);
+          outputs.erase(output->name);
+          output = call.to;
+          published = true;
         }
-        p.out += "\n";
-        continue;
+        break;
+      case CallKind::kSyncDir:
+        if (published && !fails) {
+          // The entry is done: its name is on the disk, and its success
+          // line comes out.
+          p.out += SuccessLine(entry) + (archive_failed ? ArchiveNoticeLine(entry) : "") + "\n";
+          noticed += archive_failed;
+          published = false;
+          continue;
+        }
+        break;
       case CallKind::kRemove:
         if (!fails) {
           p.files[output->dir].erase(output->name);
@@ -170,7 +195,7 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
     if (fails && !let_pass) {
       p.status = 1;
       p.err = kLogStamp + FaultInjectingEnv::FaultError(call).text() + "\n";
-      p.calls = i + 1;
+      p.calls = p.made.size();
       return p;
     }
   }
@@ -178,7 +203,7 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
     p.out +=
         NoticesAboveLine(noticed, Workspace().files.at(std::string(FilesDirname)).size()) + "\n";
   p.out += kPrompt;
-  p.calls = clean.calls.size();
+  p.calls = p.made.size();
   return p;
 }
 
@@ -250,7 +275,7 @@ class FaultInjection : public ::testing::Test {
     }
     for (size_t i = 0; i < expected.calls; ++i) {
       const Call& got = run.calls[i];
-      const Call& want = clean_.calls[i];
+      const Call& want = clean_.calls[expected.made[i]];
       EXPECT_TRUE(got.kind == want.kind && got.path.Display() == want.path.Display() &&
                   got.to.Display() == want.to.Display() && got.data == want.data)
           << "call " << i << ": " << KindName(got.kind) << " " << got.path.Display()
