@@ -82,6 +82,50 @@ std::string CopiedTable(size_t rows) {
   return table;
 }
 
+// A run killed at each of an export's last steps (strace kills it as it
+// makes the step's system call) leaves what the next run completes or
+// undoes: the export is converted once, its output whole, no .partial left.
+TEST(Publish, RunKilledAtEachLastStepIsCompletedByTheNextRun) {
+  if (UnderWine()) GTEST_SKIP() << "the kill at a system call is Linux's";
+  if (ProgramUnderTest::Get().instrumented) GTEST_SKIP() << "the instrumentation makes calls too";
+  struct Step {
+    const char* name;
+    const char* inject;  // strace's: the call that kills the run, before it is made
+    const char* next;    // the next run's first line, "" for none
+  };
+  const Step steps[] = {
+      {"after the partial output is on the disk, before the move",
+       "inject=renameat2:signal=KILL:when=1",
+       "NOTICE: removed 1 unfinished output (.partial) of runs that stopped early; their "
+       "exports are converted again.\n"},
+      {"after the move, before the output's finished name", "inject=renameat2:signal=KILL:when=2",
+       "NOTICE: \"a.csv\" was converted by a run that stopped early; its output outgoing\\a.csv."},
+      {"after the output's finished name, before its sync", "inject=fsync:signal=KILL:when=5", ""},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    Workspace ws;
+    ws.Put("outgoing_questionnaire/a.csv", "record_id\nP1\n");
+    const RunOutcome killed = RunProgram(
+        {"strace", "-qq", "-o", "/dev/null", "-e", step.inject, "--", ProgramUnderTest::Get().path},
+        ws.dir(), {});
+    EXPECT_EQ(killed.out.find("processed successfully"), std::string::npos) << killed.out;
+
+    const RunOutcome next = RunTrellisk(ws);
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_TRUE(next.out.starts_with(step.next)) << next.out;
+    EXPECT_TRUE(next.out.ends_with(kPrompt)) << next.out;
+    const std::vector<std::string> outputs = ws.List("outgoing");
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_TRUE(outputs[0].starts_with("a.csv.") && outputs[0].ends_with(".csv") &&
+                outputs[0].size() == 6 + 14 + 4)
+        << outputs[0];
+    EXPECT_EQ(ws.Read("outgoing/" + outputs[0]), "record_id\nP1\n");
+    EXPECT_EQ(ws.List("archive"), std::vector<std::string>{outputs[0].substr(6, 14) + ".a.csv"});
+    EXPECT_TRUE(ws.List("outgoing_questionnaire").empty());
+  }
+}
+
 TEST(Publish, KilledRunLeavesItsRowsUnderThePartialNameOnly) {
   Workspace ws;
   const std::string table = CopiedTable(2000);  // about 190 KiB
