@@ -150,17 +150,29 @@ class Env {
   // Moves the file or directory `from` to `to` on the same volume, never
   // replacing anything: an existing `to` fails the move with the system's
   // own text ("rename <from> <to>: file exists" on Linux) and both stay as
-  // they were. On a POSIX file system that cannot refuse to replace in one
-  // step, a directory (or any entry where no hard link can be made) moves
-  // only when a check just before finds `to` absent; a name made between
-  // that check and the move would be replaced.
+  // they were. Where the move is one step of the file system, the caller
+  // makes it durable with SyncDirectory of both directories.
+  // On a POSIX file system that cannot refuse to replace in one step
+  // (renameat2 without RENAME_NOREPLACE), a file moves by a hard link, then
+  // a sync of `to`'s directory, then the removal of `from` and a sync of
+  // `from`'s directory, so that a crash leaves it under both names or one,
+  // never under none; a failed sync before the removal fails the move
+  // ("rename <from> <to>: ..."), the new name taken away again, and a
+  // failure of the last sync is left to the caller's own sync of that
+  // directory. A directory (or any entry where no hard link can be made)
+  // moves there only when a check just before finds `to` absent; a name
+  // made between that check and the move would be replaced.
+  // On Windows the move is write-through (MOVEFILE_WRITE_THROUGH): it is on
+  // the disk when the call returns, and there is no directory to sync.
+  // FAT and exFAT keep no journal: a crash during the move itself may still
+  // leave their directory damaged.
   virtual Error Rename(const Path& from, const Path& to) = 0;
   // Removes the file `path` ("remove <path>: ...").
   virtual Error RemoveFile(const Path& path) = 0;
   // Returns once the entries of directory `dir` (a file renamed into it) are
   // on the disk itself ("sync <dir>: ..."). A POSIX file system that cannot
   // sync a directory at all counts it as done. Windows has no such call for
-  // a directory: there it does nothing.
+  // a directory: there it does nothing, a rename being write-through.
   virtual Error SyncDirectory(const Path& dir) = 0;
 
   // True when a directory entry named `name` (UTF-8, as the program

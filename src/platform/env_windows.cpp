@@ -416,9 +416,10 @@ class WindowsEnv final : public Env {
   Error Rename(const Path& from, const Path& to) override {
     // No MOVEFILE_COPY_ALLOWED: a move stays on its volume. No
     // MOVEFILE_REPLACE_EXISTING: an existing target fails the move.
+    // Write-through, since no directory can be synced after it.
     const std::wstring native_from = NativePath(from);
     const std::wstring native_to = NativePath(to);
-    if (!::MoveFileExW(native_from.c_str(), native_to.c_str(), 0)) {
+    if (!::MoveFileExW(native_from.c_str(), native_to.c_str(), MOVEFILE_WRITE_THROUGH)) {
       const DWORD code = ::GetLastError();
       return SystemError("rename", from.Display() + " " + to.Display(), code);
     }

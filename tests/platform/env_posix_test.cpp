@@ -398,6 +398,41 @@ TEST_F(PosixEnvTest, RenameMovesFilesAndDirectoriesButNeverReplaces) {
   }
 }
 
+// Where a move goes by hard link, the new name is on the disk before the old
+// one is removed: a sync that fails in between fails the move, and the file
+// stays under its old name only. The one-step move leaves the syncs to the
+// caller.
+TEST_F(PosixEnvTest, RenameByLinkSyncsTheNewNameBeforeTheOldOneGoes) {
+  struct Case {
+    const char* name;
+    std::vector<Refusal> refused;
+    const char* text;  // the error's text, "" for a move made
+  };
+  const Case cases[] = {
+      {"a one-step move on a disk that fails", {{SYS_fsync, EIO}}, ""},
+      {"a move by link on a disk that syncs", {{SYS_renameat2, EINVAL}}, ""},
+      {"a move by link on a disk that fails",
+       {{SYS_renameat2, EINVAL}, {SYS_fsync, EIO}},
+       "rename v\\file v\\moved: input/output error"},
+      {"a move by link where a directory cannot be synced",
+       {{SYS_renameat2, EINVAL}, {SYS_fsync, EINVAL}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all("v");
+    fs::create_directory("v");
+    Put("v/file", "1");
+    const std::string text = InChildRefusing(c.refused, [] {
+      return Env::Default()->Rename(Path{"v", "file"}, Path{"v", "moved"}).text();
+    });
+    EXPECT_EQ(text, c.text);
+    const std::map<std::string, std::string> moved = {{"moved", "1"}};
+    const std::map<std::string, std::string> unmoved = {{"file", "1"}};
+    EXPECT_EQ(Tree("v"), *c.text == '\0' ? moved : unmoved);
+  }
+}
+
 // A failed sync names what it synced; a directory that cannot be synced at
 // all (EINVAL) counts as synced.
 TEST_F(PosixEnvTest, SyncMakesOutputsAndDirectoriesDurableOrSaysWhyNot) {
