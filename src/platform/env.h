@@ -41,7 +41,25 @@ struct FileFacts {
   int64_t write_time = 0;
   // The POSIX permission bits; 0666 where the platform keeps none.
   unsigned permissions = 0666;
+  // Which file it is, the same through each of its names (hard links) and
+  // across renames: the device and inode on POSIX, the volume serial number
+  // and the file index on Windows. file_id 0 means none is known (a file in
+  // memory; a network file system may give every file 0). On ReFS the
+  // 64-bit file index is not sure to be unique.
+  uint64_t volume = 0;
+  uint64_t file_id = 0;
 };
+
+// True when `a` and `b` tell of one file, as two names of it (a rename
+// whose two names reached the disk apart leaves both) or one name opened
+// twice, unchanged between the two stats. Never for a file without a
+// known identity. A changed size or write time counts as another file, so
+// that a file index that is not unique (ReFS) needs a second match before
+// two names count as one.
+inline bool SameFile(const FileFacts& a, const FileFacts& b) {
+  return a.file_id != 0 && a.volume == b.volume && a.file_id == b.file_id && a.size == b.size &&
+         a.write_time == b.write_time;
+}
 
 // A file open for reading. Its failures read as Env's do, the operation
 // being read, seek, stat or close. Each file answers every call itself; one

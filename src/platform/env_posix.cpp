@@ -131,6 +131,8 @@ Error StatDescriptor(int fd, const std::string& shown, FileFacts* facts) {
   facts->size = static_cast<uint64_t>(st.st_size);
   facts->write_time = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   facts->permissions = st.st_mode & 07777;
+  facts->volume = static_cast<uint64_t>(st.st_dev);
+  facts->file_id = static_cast<uint64_t>(st.st_ino);
   return Error();
 }
 

@@ -198,7 +198,9 @@ class WindowsInputFile final : public InputFile {
     return Error();
   }
 
-  // Permissions stay at their default: Windows keeps none of that kind.
+  // Permissions stay at their default: Windows keeps none of that kind. A
+  // file system without file indexes may give 0, which SameFile never
+  // matches.
   Error Stat(FileFacts* facts) override {
     *facts = FileFacts();
     BY_HANDLE_FILE_INFORMATION info;
@@ -208,6 +210,8 @@ class WindowsInputFile final : public InputFile {
     facts->size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
     facts->write_time = static_cast<int64_t>((uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
                                              info.ftLastWriteTime.dwLowDateTime);
+    facts->volume = info.dwVolumeSerialNumber;
+    facts->file_id = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
     return Error();
   }
 

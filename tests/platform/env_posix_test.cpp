@@ -262,6 +262,61 @@ TEST_F(PosixEnvTest, StatTellsWhatTheOpenFileIsNow) {
   EXPECT_FALSE(in->Close().present());
 }
 
+// What Stat tells of the file named `path` now.
+FileFacts FactsOf(Env& env, const Path& path) {
+  std::unique_ptr<InputFile> in;
+  FileFacts facts;
+  EXPECT_FALSE(env.OpenInput(path, DirectoryInput::kFailsToRead, &in).present()) << path.name;
+  if (in != nullptr) {
+    EXPECT_FALSE(in->Stat(&facts).present()) << path.name;
+  }
+  return facts;
+}
+
+TEST_F(PosixEnvTest, IdentityIsTheFilesThroughEveryNameAndAcrossARename) {
+  Put("dir/export.csv", "a,b\n");
+  Put("dir/other.csv", "a,b\n");
+  const FileFacts original = FactsOf(env_, Path{"dir", "export.csv"});
+  EXPECT_NE(original.file_id, 0u);
+
+  // A second name, as a rename whose two names reached the disk apart leaves.
+  fs::create_hard_link("dir/export.csv", "dir/T.export.csv");
+  const FileFacts linked = FactsOf(env_, Path{"dir", "T.export.csv"});
+  EXPECT_EQ(linked.volume, original.volume);
+  EXPECT_EQ(linked.file_id, original.file_id);
+  EXPECT_TRUE(SameFile(linked, original));
+
+  // The same bytes in another file are not the file.
+  EXPECT_FALSE(SameFile(FactsOf(env_, Path{"dir", "other.csv"}), original));
+
+  fs::create_directory("archive");
+  ASSERT_FALSE(env_.Rename(Path{"dir", "export.csv"}, Path{"archive", "export.csv"}).present());
+  EXPECT_TRUE(SameFile(FactsOf(env_, Path{"archive", "export.csv"}), original));
+}
+
+TEST(SameFileTest, NeedsAKnownIdentityAndAnUnchangedFile) {
+  FileFacts file;
+  file.size = 4;
+  file.write_time = 7;
+  file.volume = 3;
+  file.file_id = 12;
+  const auto with = [&file](auto change) {
+    FileFacts changed = file;
+    change(changed);
+    return changed;
+  };
+  EXPECT_TRUE(SameFile(file, file));
+  EXPECT_FALSE(SameFile(file, with([](FileFacts& f) { f.file_id = 13; })));
+  EXPECT_FALSE(SameFile(file, with([](FileFacts& f) { f.volume = 4; })));
+  EXPECT_FALSE(SameFile(file, with([](FileFacts& f) { f.size = 5; })));
+  EXPECT_FALSE(SameFile(file, with([](FileFacts& f) { f.write_time = 8; })));
+  // Files that keep no identity (in memory, or on a file system giving
+  // every file 0) are never taken for one another.
+  const FileFacts unknown = with([](FileFacts& f) { f.file_id = 0; });
+  EXPECT_FALSE(SameFile(unknown, unknown));
+  EXPECT_FALSE(SameFile(FileFacts(), FileFacts()));
+}
+
 TEST_F(PosixEnvTest, RemoveFileRemovesOnlyWhatIsThere) {
   Put("dir/out.csv.partial", "half");
   EXPECT_EQ(env_.RemoveFile(Path{"dir", "out.csv.partial"}).text(), "");
