@@ -41,7 +41,25 @@ struct FileFacts {
   int64_t write_time = 0;
   // The POSIX permission bits; 0666 where the platform keeps none.
   unsigned permissions = 0666;
+  // Which file it is, the same through each of its names (hard links) and
+  // across renames: the device and inode on POSIX, the volume serial number
+  // and the file index on Windows. file_id 0 means none is known (a file in
+  // memory; a network file system may give every file 0). On ReFS the
+  // 64-bit file index is not sure to be unique.
+  uint64_t volume = 0;
+  uint64_t file_id = 0;
 };
+
+// True when `a` and `b` tell of one file, as two names of it (a rename
+// whose two names reached the disk apart leaves both) or one name opened
+// twice, unchanged between the two stats. Never for a file without a
+// known identity. A changed size or write time counts as another file, so
+// that a file index that is not unique (ReFS) needs a second match before
+// two names count as one.
+inline bool SameFile(const FileFacts& a, const FileFacts& b) {
+  return a.file_id != 0 && a.volume == b.volume && a.file_id == b.file_id && a.size == b.size &&
+         a.write_time == b.write_time;
+}
 
 // A file open for reading. Its failures read as Env's do, the operation
 // being read, seek, stat or close. Each file answers every call itself; one
@@ -150,17 +168,29 @@ class Env {
   // Moves the file or directory `from` to `to` on the same volume, never
   // replacing anything: an existing `to` fails the move with the system's
   // own text ("rename <from> <to>: file exists" on Linux) and both stay as
-  // they were. On a POSIX file system that cannot refuse to replace in one
-  // step, a directory (or any entry where no hard link can be made) moves
-  // only when a check just before finds `to` absent; a name made between
-  // that check and the move would be replaced.
+  // they were. Where the move is one step of the file system, the caller
+  // makes it durable with SyncDirectory of both directories.
+  // On a POSIX file system that cannot refuse to replace in one step
+  // (renameat2 without RENAME_NOREPLACE), a file moves by a hard link, then
+  // a sync of `to`'s directory, then the removal of `from` and a sync of
+  // `from`'s directory, so that a crash leaves it under both names or one,
+  // never under none; a failed sync before the removal fails the move
+  // ("rename <from> <to>: ..."), the new name taken away again, and a
+  // failure of the last sync is left to the caller's own sync of that
+  // directory. A directory (or any entry where no hard link can be made)
+  // moves there only when a check just before finds `to` absent; a name
+  // made between that check and the move would be replaced.
+  // On Windows the move is write-through (MOVEFILE_WRITE_THROUGH): it is on
+  // the disk when the call returns, and there is no directory to sync.
+  // FAT and exFAT keep no journal: a crash during the move itself may still
+  // leave their directory damaged.
   virtual Error Rename(const Path& from, const Path& to) = 0;
   // Removes the file `path` ("remove <path>: ...").
   virtual Error RemoveFile(const Path& path) = 0;
   // Returns once the entries of directory `dir` (a file renamed into it) are
   // on the disk itself ("sync <dir>: ..."). A POSIX file system that cannot
   // sync a directory at all counts it as done. Windows has no such call for
-  // a directory: there it does nothing.
+  // a directory: there it does nothing, a rename being write-through.
   virtual Error SyncDirectory(const Path& dir) = 0;
 
   // True when a directory entry named `name` (UTF-8, as the program

@@ -69,29 +69,58 @@ int WriteAll(int fd, std::string_view data) {
   return 0;
 }
 
+// The directory that holds the entry `native` names, as open(2) takes it.
+std::string DirectoryOf(const std::string& native) {
+  const size_t slash = native.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : native.substr(0, slash);
+}
+
+// Syncs the entries of directory `dir`; 0 or the errno. EINVAL, a file
+// system that cannot sync a directory, leaves nothing to wait for.
+int SyncEntries(const std::string& dir) {
+  const int fd = OpenRetrying(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int e = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return e == EINVAL ? 0 : e;
+}
+
+// Ends a move by hard link once `to` names the file as well: the new name
+// is on the disk before the old one goes, and the old one goes to the disk
+// after it. A failure takes the new name away again; 0 or the errno.
+int DropOldName(const std::string& from, const std::string& to) {
+  int e = SyncEntries(DirectoryOf(to));
+  if (e == 0) {
+    if (::unlink(from.c_str()) == 0) {
+      // Moved: a failure here shows in the caller's own sync of the directory.
+      [[maybe_unused]] const int ignored = SyncEntries(DirectoryOf(from));
+      return 0;
+    }
+    e = errno;
+  }
+  ::unlink(to.c_str());  // the file stays under its old name only
+  return e;
+}
+
 // Moves `from` to `to` unless `to` exists; 0 or the errno. RENAME_NOREPLACE
 // does that in one step. Where the file system refuses the flag (EINVAL,
 // ENOSYS) a hard link takes its place, since making one fails on an existing
-// name, and the old name is then removed. Where no hard link can be made (a
-// directory, or a file system without them: EPERM) the move is a plain
-// rename after a check that `to` is absent; only there can a name made
-// between check and rename be replaced. EINVAL also stands for a move that
-// cannot be made at all (a directory into itself): the plain rename then
-// reports it.
-int RenameNoReplace(const char* from, const char* to) {
-  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+// name, and the old name is then removed (DropOldName). Where no hard link
+// can be made (a directory, or a file system without them: EPERM) the move
+// is a plain rename after a check that `to` is absent; only there can a
+// name made between check and rename be replaced. EINVAL also stands for a
+// move that cannot be made at all (a directory into itself): the plain
+// rename then reports it.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
-  if (::link(from, to) == 0) {
-    if (::unlink(from) == 0) return 0;
-    const int e = errno;
-    ::unlink(to);  // the file stays under its old name only
-    return e;
-  }
+  if (::link(from.c_str(), to.c_str()) == 0) return DropOldName(from, to);
   if (errno != EPERM) return errno;
   struct stat st;
-  if (::lstat(to, &st) == 0) return EEXIST;
+  if (::lstat(to.c_str(), &st) == 0) return EEXIST;
   if (errno != ENOENT) return errno;
-  if (::rename(from, to) != 0) return errno;
+  if (::rename(from.c_str(), to.c_str()) != 0) return errno;
   return 0;
 }
 
@@ -102,6 +131,8 @@ Error StatDescriptor(int fd, const std::string& shown, FileFacts* facts) {
   facts->size = static_cast<uint64_t>(st.st_size);
   facts->write_time = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   facts->permissions = st.st_mode & 07777;
+  facts->volume = static_cast<uint64_t>(st.st_dev);
+  facts->file_id = static_cast<uint64_t>(st.st_ino);
   return Error();
 }
 
@@ -301,7 +332,7 @@ class PosixEnv final : public Env {
   }
 
   Error Rename(const Path& from, const Path& to) override {
-    if (const int e = RenameNoReplace(NativePath(from).c_str(), NativePath(to).c_str())) {
+    if (const int e = RenameNoReplace(NativePath(from), NativePath(to))) {
       return PosixError("rename", from.Display() + " " + to.Display(), e);
     }
     return Error();
@@ -313,13 +344,7 @@ class PosixEnv final : public Env {
   }
 
   Error SyncDirectory(const Path& dir) override {
-    const int fd = OpenRetrying(NativePath(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return PosixError("sync", dir.Display(), errno);
-    // EINVAL: a file system that cannot sync a directory, which leaves
-    // nothing to wait for.
-    const int e = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    if (e != 0 && e != EINVAL) return PosixError("sync", dir.Display(), e);
+    if (const int e = SyncEntries(NativePath(dir))) return PosixError("sync", dir.Display(), e);
     return Error();
   }
 

@@ -198,7 +198,9 @@ class WindowsInputFile final : public InputFile {
     return Error();
   }
 
-  // Permissions stay at their default: Windows keeps none of that kind.
+  // Permissions stay at their default: Windows keeps none of that kind. A
+  // file system without file indexes may give 0, which SameFile never
+  // matches.
   Error Stat(FileFacts* facts) override {
     *facts = FileFacts();
     BY_HANDLE_FILE_INFORMATION info;
@@ -208,6 +210,8 @@ class WindowsInputFile final : public InputFile {
     facts->size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
     facts->write_time = static_cast<int64_t>((uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
                                              info.ftLastWriteTime.dwLowDateTime);
+    facts->volume = info.dwVolumeSerialNumber;
+    facts->file_id = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
     return Error();
   }
 
@@ -416,9 +420,10 @@ class WindowsEnv final : public Env {
   Error Rename(const Path& from, const Path& to) override {
     // No MOVEFILE_COPY_ALLOWED: a move stays on its volume. No
     // MOVEFILE_REPLACE_EXISTING: an existing target fails the move.
+    // Write-through, since no directory can be synced after it.
     const std::wstring native_from = NativePath(from);
     const std::wstring native_to = NativePath(to);
-    if (!::MoveFileExW(native_from.c_str(), native_to.c_str(), 0)) {
+    if (!::MoveFileExW(native_from.c_str(), native_to.c_str(), MOVEFILE_WRITE_THROUGH)) {
       const DWORD code = ::GetLastError();
       return SystemError("rename", from.Display() + " " + to.Display(), code);
     }

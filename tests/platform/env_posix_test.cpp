@@ -262,6 +262,61 @@ TEST_F(PosixEnvTest, StatTellsWhatTheOpenFileIsNow) {
   EXPECT_FALSE(in->Close().present());
 }
 
+// What Stat tells of the file named `path` now.
+FileFacts FactsOf(Env& env, const Path& path) {
+  std::unique_ptr<InputFile> in;
+  FileFacts facts;
+  EXPECT_FALSE(env.OpenInput(path, DirectoryInput::kFailsToRead, &in).present()) << path.name;
+  if (in != nullptr) {
+    EXPECT_FALSE(in->Stat(&facts).present()) << path.name;
+  }
+  return facts;
+}
+
+TEST_F(PosixEnvTest, IdentityIsTheFilesThroughEveryNameAndAcrossARename) {
+  Put("dir/export.csv", "a,b\n");
+  Put("dir/other.csv", "a,b\n");
+  const FileFacts original = FactsOf(env_, Path{"dir", "export.csv"});
+  EXPECT_NE(original.file_id, 0u);
+
+  // A second name, as a rename whose two names reached the disk apart leaves.
+  fs::create_hard_link("dir/export.csv", "dir/T.export.csv");
+  const FileFacts linked = FactsOf(env_, Path{"dir", "T.export.csv"});
+  EXPECT_EQ(linked.volume, original.volume);
+  EXPECT_EQ(linked.file_id, original.file_id);
+  EXPECT_TRUE(SameFile(linked, original));
+
+  // The same bytes in another file are not the file.
+  EXPECT_FALSE(SameFile(FactsOf(env_, Path{"dir", "other.csv"}), original));
+
+  fs::create_directory("archive");
+  ASSERT_FALSE(env_.Rename(Path{"dir", "export.csv"}, Path{"archive", "export.csv"}).present());
+  EXPECT_TRUE(SameFile(FactsOf(env_, Path{"archive", "export.csv"}), original));
+}
+
+TEST(SameFileTest, NeedsAKnownIdentityAndAnUnchangedFile) {
+  FileFacts file;
+  file.size = 4;
+  file.write_time = 7;
+  file.volume = 3;
+  file.file_id = 12;
+  const auto with = [&file](auto change) {
+    FileFacts changed = file;
+    change(changed);
+    return changed;
+  };
+  EXPECT_TRUE(SameFile(file, file));
+  EXPECT_FALSE(SameFile(file, with([](FileFacts& f) { f.file_id = 13; })));
+  EXPECT_FALSE(SameFile(file, with([](FileFacts& f) { f.volume = 4; })));
+  EXPECT_FALSE(SameFile(file, with([](FileFacts& f) { f.size = 5; })));
+  EXPECT_FALSE(SameFile(file, with([](FileFacts& f) { f.write_time = 8; })));
+  // Files that keep no identity (in memory, or on a file system giving
+  // every file 0) are never taken for one another.
+  const FileFacts unknown = with([](FileFacts& f) { f.file_id = 0; });
+  EXPECT_FALSE(SameFile(unknown, unknown));
+  EXPECT_FALSE(SameFile(FileFacts(), FileFacts()));
+}
+
 TEST_F(PosixEnvTest, RemoveFileRemovesOnlyWhatIsThere) {
   Put("dir/out.csv.partial", "half");
   EXPECT_EQ(env_.RemoveFile(Path{"dir", "out.csv.partial"}).text(), "");
@@ -395,6 +450,41 @@ TEST_F(PosixEnvTest, RenameMovesFilesAndDirectoriesButNeverReplaces) {
     for (const Move& m : moves) expected_texts += std::string(m.text) + "\n";
     EXPECT_EQ(texts, expected_texts);
     EXPECT_EQ(Tree("v"), expected);
+  }
+}
+
+// Where a move goes by hard link, the new name is on the disk before the old
+// one is removed: a sync that fails in between fails the move, and the file
+// stays under its old name only. The one-step move leaves the syncs to the
+// caller.
+TEST_F(PosixEnvTest, RenameByLinkSyncsTheNewNameBeforeTheOldOneGoes) {
+  struct Case {
+    const char* name;
+    std::vector<Refusal> refused;
+    const char* text;  // the error's text, "" for a move made
+  };
+  const Case cases[] = {
+      {"a one-step move on a disk that fails", {{SYS_fsync, EIO}}, ""},
+      {"a move by link on a disk that syncs", {{SYS_renameat2, EINVAL}}, ""},
+      {"a move by link on a disk that fails",
+       {{SYS_renameat2, EINVAL}, {SYS_fsync, EIO}},
+       "rename v\\file v\\moved: input/output error"},
+      {"a move by link where a directory cannot be synced",
+       {{SYS_renameat2, EINVAL}, {SYS_fsync, EINVAL}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all("v");
+    fs::create_directory("v");
+    Put("v/file", "1");
+    const std::string text = InChildRefusing(c.refused, [] {
+      return Env::Default()->Rename(Path{"v", "file"}, Path{"v", "moved"}).text();
+    });
+    EXPECT_EQ(text, c.text);
+    const std::map<std::string, std::string> moved = {{"moved", "1"}};
+    const std::map<std::string, std::string> unmoved = {{"file", "1"}};
+    EXPECT_EQ(Tree("v"), *c.text == '\0' ? moved : unmoved);
   }
 }
 

@@ -30,7 +30,9 @@ struct ExitCalled {
 // platforms, CreateOutput, CheckNameFree and Rename refuse a name that
 // exists, and CreateOutput and CheckNameFree one longer than `name_limit`,
 // as Linux does. A file's write time is the number of times a writer
-// changed it (see `written_while_read`).
+// changed it (see `written_while_read`). Each file has an identity of its
+// own (`file_ids`), kept across a rename and shared by the names AddLink
+// gives it.
 class FakeEnv : public platform::Env {
  public:
   // Files, keyed by directory and then name. A directory exists once named
@@ -70,6 +72,11 @@ class FakeEnv : public platform::Env {
   // it was opened.
   std::map<std::string, std::string> written_while_read;
   std::map<std::string, int64_t> write_times;  // by Display(); 0 if absent
+  // The identity (FileFacts::file_id) of each file, by Display(): a new one
+  // for each file AddFile, AddFolder or CreateOutput makes, the file's own
+  // after Rename and AddLink. A name without an entry has none (0).
+  std::map<std::string, uint64_t> file_ids;
+  uint64_t last_file_id = 0;
   // What the run did to files and how it made them durable, in order:
   // "create P", "sync P", "close P" (outputs only), "rename P Q",
   // "remove P" and "sync D" for a directory.
@@ -78,6 +85,15 @@ class FakeEnv : public platform::Env {
   void AddFile(const std::string& dir, const std::string& name, std::string content) {
     dirs.insert(dir);
     files[dir][name] = std::move(content);
+    file_ids[platform::Path{dir, name}.Display()] = ++last_file_id;
+  }
+  // Gives the file `from` the second name `to`, as a hard link does (or a
+  // rename whose two names reached the disk apart): Stat tells one file
+  // through both. Each name holds its own copy of the bytes, so a write
+  // through one is not seen through the other.
+  void AddLink(const platform::Path& from, const platform::Path& to) {
+    AddFile(to.dir, to.name, files.at(from.dir).at(from.name));
+    MoveFacts(from, to, /*keep_from=*/true);
   }
   // An entry that is a directory: listed and moved like a file, it opens as
   // an empty one that says it is a directory.
@@ -131,10 +147,7 @@ class FakeEnv : public platform::Env {
     if (HasFile(to)) return Error::OfOperation("rename", shown, "file exists");
     std::string content = std::move(files.at(from.dir).extract(from.name).mapped());
     files[to.dir][to.name] = std::move(content);
-    if (const auto bits = permissions.find(from.Display()); bits != permissions.end()) {
-      permissions[to.Display()] = bits->second;
-      permissions.erase(from.Display());
-    }
+    MoveFacts(from, to, /*keep_from=*/false);
     journal.push_back("rename " + from.Display() + " " + to.Display());
     return Error();
   }
@@ -144,6 +157,7 @@ class FakeEnv : public platform::Env {
       return Error::OfOperation("remove", path.Display(), "no such file or directory");
     }
     files.at(path.dir).erase(path.name);
+    file_ids.erase(path.Display());
     journal.push_back("remove " + path.Display());
     return Error();
   }
@@ -177,7 +191,24 @@ class FakeEnv : public platform::Env {
     if (const auto bits = permissions.find(path.Display()); bits != permissions.end()) {
       facts.permissions = bits->second;
     }
+    if (const auto id = file_ids.find(path.Display()); id != file_ids.end()) {
+      facts.file_id = id->second;
+    }
     return facts;
+  }
+
+  // Gives `to` the facts kept by name for `from` (its permissions, write
+  // time and identity), which `from` loses unless `keep_from`.
+  void MoveFacts(const platform::Path& from, const platform::Path& to, bool keep_from) {
+    const auto move = [&](auto& by_name) {
+      const auto it = by_name.find(from.Display());
+      if (it == by_name.end()) return;
+      by_name[to.Display()] = it->second;
+      if (!keep_from) by_name.erase(from.Display());
+    };
+    move(permissions);
+    move(write_times);
+    move(file_ids);
   }
 
   platform::WorkingDirectoryLock LockWorkingDirectory(const platform::Path&) override {
@@ -290,6 +321,7 @@ inline Error FakeEnv::CreateOutput(const platform::Path& path, unsigned permissi
   if (Error taken = CheckNameFree(path); taken.present()) return taken;
   std::string& target = files[path.dir][path.name];
   permissions[path.Display()] = permission_bits & 0666;
+  file_ids[path.Display()] = ++last_file_id;
   journal.push_back("create " + path.Display());
   *file = std::make_unique<internal::FakeOutput>(&target, &journal, path.Display());
   return Error();
