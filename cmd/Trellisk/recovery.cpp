@@ -1,5 +1,6 @@
 #include "recovery.h"
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +26,39 @@ void CompletePartial(platform::Env& env, const platform::Path& partial,
   FatalErr(env, env.RemoveFile(partial));
 }
 
+// True when both paths name one file; false when either cannot be looked at.
+bool SameFileAt(platform::Env& env, const platform::Path& a, const platform::Path& b) {
+  platform::FileFacts facts[2];
+  const platform::Path* paths[2] = {&a, &b};
+  for (int i = 0; i < 2; ++i) {
+    std::unique_ptr<platform::InputFile> file;
+    if (IsErr(env.OpenInput(*paths[i], platform::DirectoryInput::kReadsEmpty, &file))) return false;
+    const Error stat = file->Stat(&facts[i]);
+    [[maybe_unused]] const Error ignored = file->Close();
+    if (IsErr(stat)) return false;
+  }
+  return platform::SameFile(facts[0], facts[1]);
+}
+
+// A waiting export that is also in the archive as T.NAME, one file under
+// both names, was moved by a rename that reached the disk under both: the
+// move is finished, so that it is not converted again.
+void FinishMoves(platform::Env& env, const std::vector<std::string>& archived_list) {
+  std::vector<std::string> waiting;
+  if (IsErr(env.ListDirectory(QueueDir(), &waiting))) return;
+  const std::set<std::string> queue(waiting.begin(), waiting.end());
+  bool moved = false;
+  for (const std::string& file : archived_list) {
+    std::string name;
+    if (!ParseArchivedName(file, &name) || queue.count(name) == 0) continue;
+    const platform::Path queued{std::string(FilesDirname), name};
+    if (!SameFileAt(env, queued, platform::Path{std::string(ArchiveDirname), file})) continue;
+    FatalErr(env, env.RemoveFile(queued));
+    moved = true;
+  }
+  if (moved) FatalErr(env, env.SyncDirectory(QueueDir()));
+}
+
 }  // namespace
 
 void RecoverEarlierRuns(platform::Env& env) {
@@ -34,6 +68,7 @@ void RecoverEarlierRuns(platform::Env& env) {
       IsErr(env.ListDirectory(ArchiveDir(), &archived_list))) {
     return;
   }
+  FinishMoves(env, archived_list);
   const std::set<std::string> archived(archived_list.begin(), archived_list.end());
   std::string lines;
   size_t removed = 0;

@@ -15,7 +15,10 @@ namespace trellisk {
 // export is in the archive as T.NAME is whole: it takes its finished name.
 // Any other partial output is from a run that stopped before its move: its
 // export still waits and is converted again, so it is removed. Only names of
-// that form are touched. Each completed output gets a NOTICE, the removed
+// that form are touched. First, a waiting export that is one file with
+// archive\T.NAME (same volume and file identity: a rename whose two names
+// reached the disk apart) has its move finished: its name in the queue
+// goes, and it is not converted again. Each completed output gets a NOTICE, the removed
 // ones one NOTICE together, and an empty line follows them. When the archive
 // cannot be listed nothing is touched: no partial is then known to be whole.
 void RecoverEarlierRuns(platform::Env& env);

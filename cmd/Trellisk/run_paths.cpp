@@ -30,6 +30,23 @@ platform::Path PartialPath(const platform::Path& output) {
   return platform::Path{output.dir, output.name + ".partial"};
 }
 
+namespace {
+
+bool AllDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+bool ParseArchivedName(std::string_view file, std::string* name) {
+  if (file.size() < kStampDigits + 2 || file[kStampDigits] != '.' ||
+      !AllDigits(file.substr(0, kStampDigits))) {
+    return false;
+  }
+  name->assign(file.substr(kStampDigits + 1));
+  return true;
+}
+
 bool ParsePartialName(std::string_view file, std::string* name, std::string* stamp) {
   // <name> . <14 digits> .csv.partial, the name one byte at least.
   if (file.size() < 1 + 1 + kStampDigits + kPartialEnd.size() || !file.ends_with(kPartialEnd)) {
@@ -38,10 +55,7 @@ bool ParsePartialName(std::string_view file, std::string* name, std::string* sta
   const std::string_view digits =
       file.substr(file.size() - kPartialEnd.size() - kStampDigits, kStampDigits);
   const size_t dot = file.size() - kPartialEnd.size() - kStampDigits - 1;
-  if (file[dot] != '.' ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return false;
-  }
+  if (file[dot] != '.' || !AllDigits(digits)) return false;
   name->assign(file.substr(0, dot));
   stamp->assign(digits);
   return true;

@@ -34,6 +34,10 @@ platform::Path PartialPath(const platform::Path& output);
 // output, <name>.<14 digits>.csv.partial; false for any other name.
 bool ParsePartialName(std::string_view file, std::string* name, std::string* stamp);
 
+// The export's name of `file` when it is named as an archived export,
+// <14 digits>.<name>; false for any other name.
+bool ParseArchivedName(std::string_view file, std::string* name);
+
 }  // namespace trellisk
 
 #endif  // TRELLISK_CMD_TRELLISK_RUN_PATHS_H_

@@ -108,12 +108,12 @@ TEST(RunLock, HeldFromBeforeTheListingToTheLastMoveAndReleasedBeforeThePrompt) {
   LockWatchingEnv env;
   trellisk::Run(env);
   EXPECT_EQ(env.err, "");
-  // Only config.json is read before; then the listings of outgoing and
-  // archive for what earlier runs left, the input's listing, and open,
+  // Only config.json is read before; then the listings of outgoing, archive
+  // and the input for what earlier runs left, the input's listing, and open,
   // create and two renames (the input's to the archive, the output's to its
   // finished name) for each of the two entries.
   EXPECT_EQ(env.unlocked_calls, std::vector<std::string>{"open config.json"});
-  EXPECT_EQ(env.locked_calls, 11);
+  EXPECT_EQ(env.locked_calls, 12);
   // The file every run reads, whatever path it reaches the folder by.
   EXPECT_EQ(env.lock_file, "config.json");
   EXPECT_EQ(env.stdin_reads, 1);

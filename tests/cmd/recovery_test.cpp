@@ -105,6 +105,33 @@ TEST(Recovery, NothingIsTouchedWithoutTheLockOrWhenTheArchiveCannotBeListed) {
   EXPECT_TRUE(no_archive.HasFile({"outgoing", partial}));
 }
 
+// A rename whose two names reached the disk apart leaves the export in the
+// queue and in the archive, one file under both names: its move is
+// finished and its output completed, and it is not converted again. Another
+// file of the same name is an export like any other.
+TEST(Recovery, AnExportStillQueuedAsWellAsArchivedIsNotConvertedAgain) {
+  const std::string partial = std::string("a.csv.") + kEarlier + ".csv.partial";
+  const platform::Path archived{"archive", std::string(kEarlier) + ".a.csv"};
+  for (const bool same_file : {true, false}) {
+    SCOPED_TRACE(same_file ? "one file under both names" : "another file of that name");
+    testing::FakeEnv env = testing::FakeWorkspace("{}");
+    env.AddFile("outgoing_questionnaire", "a.csv", "x\n");
+    if (same_file) {
+      env.AddLink({"outgoing_questionnaire", "a.csv"}, archived);
+    } else {
+      env.AddFile(archived.dir, archived.name, "x\n");
+    }
+    env.AddFile("outgoing", partial, "\nx\n");
+    trellisk::Run(env);
+    EXPECT_EQ(env.err, "");
+    EXPECT_EQ(env.out,
+              Completed("a.csv") + "\n" + (same_file ? "" : SuccessLine("a.csv") + "\n") + kPrompt);
+    EXPECT_FALSE(env.HasFile({"outgoing_questionnaire", "a.csv"}));
+    EXPECT_EQ(env.files["outgoing"].size(), same_file ? 1u : 2u);
+    EXPECT_EQ(env.files["archive"].size(), same_file ? 1u : 2u);
+  }
+}
+
 TEST(Recovery, TheOutputIsSyncedBeforeTheFirstEntry) {
   testing::FakeEnv env = testing::FakeWorkspace("{}");
   env.AddFile("archive", std::string(kEarlier) + ".done.csv", "x\n");

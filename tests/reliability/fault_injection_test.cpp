@@ -107,6 +107,7 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
   std::string entry;                     // the entry in hand
   std::optional<platform::Path> output;  // where its output is now, once created
   size_t noticed = 0;                    // entries with a NOTICE so far
+  int recovery_lists = 0;                // listings made so far, from the run's first
   bool archive_failed = false;           // the entry in hand stays in the queue
   bool published = false;                // its output has its finished name
   size_t skip = 0;  // the fault-free run's calls that a failure let pass leaves out
@@ -147,9 +148,15 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
             input || (i + 1 < clean.calls.size() && clean.calls[i + 1].kind == CallKind::kRemove);
         break;
       case CallKind::kList:
-        // The look for what earlier runs left gives up quietly.
-        let_pass = call.path.name == FileWritename || call.path.name == ArchiveDirname;
-        if (fails && call.path.name == FileWritename) skip = 1;  // the archive's listing
+        // The look for what earlier runs left (outgoing, archive, then the
+        // queue) gives up quietly, leaving out the listings after it.
+        if (++recovery_lists <= 3) {
+          let_pass = true;
+          if (fails) {
+            skip = 3 - recovery_lists;
+            recovery_lists = 3;
+          }
+        }
         break;
       case CallKind::kRename:
         if (input) {  // the export's move to the archive, which may fail
