@@ -15,6 +15,7 @@
 #include "loghelper/fatal.h"
 #include "loghelper/time_stamp.h"
 #include "progress_title.h"
+#include "publication.h"
 #include "recovery.h"
 
 namespace trellisk {
@@ -63,34 +64,22 @@ bool CloseExportChanged(platform::Env& env, platform::InputFile& csvFile,
   return converted.size != opened.size || converted.write_time != opened.write_time;
 }
 
-// An export is converted once through any crash: its output is whole on the
-// disk under its partial name, then the export moves to the archive, then
-// the output takes its finished name, each step made durable before the
-// next. A run that stops between them leaves what the next run's recovery
-// (recovery.h) completes or undoes. A failed sync or close may mean lost
-// rows: the run ends, and the export stays where it is.
-
-// Makes the output and its partial name durable.
+// Makes the output whole on the disk, before its export may move
+// (publication.h). A failed sync or close may mean lost rows: the run ends,
+// and the export stays where it is.
 void SecureOutput(platform::Env& env, platform::OutputFile& outgoingFile) {
   FatalErr(env, outgoingFile.Sync());
   FatalErr(env, outgoingFile.Close());
-  FatalErr(env, env.SyncDirectory(OutputDir()));
 }
 
-// Moves the export to the archive, never replacing, and makes the move
+// Moves an entry to the archive, never replacing, and makes the move
 // durable in both directories. False when it cannot move: it stays.
-bool ArchiveExport(platform::Env& env, const platform::Path& exportPath,
-                   const platform::Path& archived) {
-  if (IsErr(env.Rename(exportPath, archived))) return false;
+bool ArchiveEntry(platform::Env& env, const platform::Path& entryPath,
+                  const platform::Path& archived) {
+  if (IsErr(env.Rename(entryPath, archived))) return false;
   FatalErr(env, env.SyncDirectory(ArchiveDir()));
   FatalErr(env, env.SyncDirectory(QueueDir()));
   return true;
-}
-
-// Gives the secured output its finished name, durably.
-void PublishOutput(platform::Env& env, const platform::Path& output) {
-  FatalErr(env, env.Rename(PartialPath(output), output));
-  FatalErr(env, env.SyncDirectory(OutputDir()));
 }
 
 // Throws the output away: it lacks what came after the open, and the
@@ -102,40 +91,38 @@ void DiscardOutput(platform::Env& env, platform::OutputFile& outgoingFile,
 }
 
 // Moves an entry that is no export to the archive untouched, as a converted
-// one goes, so that it is taken once, and tells what it is instead of a
-// success line.
-void SetAside(platform::Env& env, platform::InputFile& entry, const std::string& file,
-              const std::string& timestamp, convert::EntryKind kind) {
+// one goes, so that it is taken once. Returns its lines: what it is,
+// instead of a success line.
+std::string SetAside(platform::Env& env, platform::InputFile& entry, const std::string& file,
+                     const std::string& timestamp, convert::EntryKind kind) {
   // Closing the input cannot lose anything.
   [[maybe_unused]] const Error ignored = entry.Close();
   std::string lines;
   const platform::Path fileLocation{std::string(FilesDirname), file};
-  if (!ArchiveExport(env, fileLocation, ArchivePath(file, timestamp))) lines += ArchiveNotice(file);
-  lines += KindNotice(file, kind);
-  env.WriteStdout(lines + "\n");
+  if (!ArchiveEntry(env, fileLocation, ArchivePath(file, timestamp))) lines += ArchiveNotice(file);
+  return lines + KindNotice(file, kind) + "\n";
 }
 
-// Converts entry `index` of the `count` listed; only an output that is
-// whole on the disk lets the export go to the archive. An entry that is no export
-// gets no output. Returns whether a NOTICE told something of this entry.
-bool ConvertEntry(platform::Env& env, const std::string& file, size_t index, size_t count,
-                  const std::string& timestamp,
-                  const std::optional<configparser::TextMap>& questionnaireColumnMaps) {
+// Converts entry `index` of the `count` listed into its partial output,
+// whole on the disk, and adds it to `publication`, which archives and
+// publishes it. An entry that is no export, whose name is too long or that
+// changed while read gets no output and is told at once: its lines are
+// returned, empty when it went to `publication`.
+std::string ConvertEntry(platform::Env& env, const std::string& file, size_t index, size_t count,
+                         const std::string& timestamp,
+                         const std::optional<configparser::TextMap>& questionnaireColumnMaps,
+                         Publication* publication) {
   const platform::Path fileLocation{std::string(FilesDirname), file};
   platform::FileFacts opened;
   const std::unique_ptr<platform::InputFile> csvFile = OpenExport(env, fileLocation, &opened);
   if (const convert::EntryKind kind = convert::InspectEntry(env, *csvFile);
       kind != convert::EntryKind::kExport) {
-    SetAside(env, *csvFile, file, timestamp, kind);
-    return true;
+    return SetAside(env, *csvFile, file, timestamp, kind);
   }
   const platform::Path output = OutputPath(file, timestamp);
   const std::unique_ptr<platform::OutputFile> outgoingFile =
       CreatePartialOutput(env, output, opened.permissions);
-  if (outgoingFile == nullptr) {
-    env.WriteStdout(NameTooLongNotice(file) + "\n");
-    return true;
-  }
+  if (outgoingFile == nullptr) return NameTooLongNotice(file) + "\n";
 
   ProgressTitle title(env, *csvFile, opened.size, file, index, count);
   const convert::ConvertReport report =
@@ -143,20 +130,12 @@ bool ConvertEntry(platform::Env& env, const std::string& file, size_t index, siz
 
   if (CloseExportChanged(env, *csvFile, opened)) {
     DiscardOutput(env, *outgoingFile, output);
-    env.WriteStdout(ChangedNotice(file) + "\n");
-    return true;
+    return ChangedNotice(file) + "\n";
   }
   SecureOutput(env, *outgoingFile);
-  const bool archived = ArchiveExport(env, fileLocation, ArchivePath(file, timestamp));
-  PublishOutput(env, output);
-  // Told only once the export is converted for good: a run that ends
-  // before shows no success line.
-  std::string notices;
-  if (!archived) notices += ArchiveNotice(file);
-  if (env.NameIsDevice(file)) notices += DeviceNameNotice(file);
-  notices += ConversionNotices(file, report);
-  env.WriteStdout(SuccessLine(file) + notices + "\n");
-  return !notices.empty();
+  const std::string device = env.NameIsDevice(file) ? DeviceNameNotice(file) : "";
+  publication->Add(file, opened.size, device + ConversionNotices(file, report));
+  return "";
 }
 
 // Prints the notices of config.json and one empty line after them: a
@@ -205,15 +184,24 @@ void Run(platform::Env& env) {
   std::vector<std::string> dirs;
   FatalErr(env, env.ListDirectory(QueueDir(), &dirs));
   size_t noticed = 0;  // entries a NOTICE told something of
+  Publication publication(env, timestamp);
   for (size_t i = 0; i < dirs.size(); ++i) {
+    std::string lines;
     try {
-      noticed += ConvertEntry(env, dirs[i], i + 1, dirs.size(), timestamp, questionnaireColumnMaps);
+      lines = ConvertEntry(env, dirs[i], i + 1, dirs.size(), timestamp, questionnaireColumnMaps,
+                           &publication);
     } catch (const std::bad_alloc&) {
       // Memory grows with an entry's longest line; the entry stays where it is.
       EndForLackOfMemory(env,
                          "read " + platform::Path{std::string(FilesDirname), dirs[i]}.Display());
     }
+    // Each entry's lines in turn: those published before are told first.
+    if (lines.empty() && !publication.Due()) continue;
+    noticed += publication.Publish();
+    env.WriteStdout(lines);
+    noticed += !lines.empty();
   }
+  noticed += publication.Publish();
   env.RestoreConsoleTitle();
   // NOTICEs scroll away in a long run: the last lines say that there are some.
   if (noticed > 0) env.WriteStdout(NoticesAboveLine(noticed, dirs.size()) + "\n");

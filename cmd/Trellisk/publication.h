@@ -1,0 +1,64 @@
+#ifndef TRELLISK_CMD_TRELLISK_PUBLICATION_H_
+#define TRELLISK_CMD_TRELLISK_PUBLICATION_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+
+namespace trellisk {
+
+// The exports of a run that are converted and not yet published, each
+// output whole under its partial name (synced and closed). An export is
+// converted once through any crash: its output's partial name is on the
+// disk before the export moves to the archive, and the move is on the disk
+// before the output takes its finished name. A run that stops between the
+// steps leaves what the next run's recovery (recovery.h) completes or
+// undoes. The exports of a group take each step together, with one sync of
+// each directory, so that many small exports do not pay four directory
+// syncs each; each export's lines come out once it is published, in order.
+class Publication {
+ public:
+  // The group is published once it holds this many exports, this many
+  // bytes of them, or has waited this long, so that lines keep coming.
+  static constexpr size_t kMostExports = 64;
+  static constexpr uint64_t kMostBytes = uint64_t{8} << 20;
+  static constexpr int64_t kMostWaitMs = 1000;
+
+  Publication(platform::Env& env, std::string stamp) : env_(env), stamp_(std::move(stamp)) {}
+
+  // Adds the export `file` of `size` bytes, converted into its partial
+  // output; `notices` are the NOTICE lines that follow its success line,
+  // the archive one aside.
+  void Add(const std::string& file, uint64_t size, std::string notices);
+  // Whether the group is to be published now.
+  bool Due() const;
+  // Archives and publishes every export added, then prints their lines,
+  // and starts a new group. A failed move keeps that export waiting, with
+  // the archive NOTICE; its output is published all the same. A failed sync
+  // or rename ends the run through FatalErr. Returns how many of them had
+  // a NOTICE.
+  size_t Publish();
+
+ private:
+  struct Converted {
+    std::string file;
+    std::string notices;
+    bool archived = false;
+  };
+
+  // Moves each export to the archive; true when any moved.
+  bool ArchiveAll();
+
+  platform::Env& env_;
+  const std::string stamp_;
+  std::vector<Converted> group_;
+  uint64_t bytes_ = 0;
+  int64_t started_ms_ = 0;  // when the group's first export was added
+};
+
+}  // namespace trellisk
+
+#endif  // TRELLISK_CMD_TRELLISK_PUBLICATION_H_
