@@ -86,6 +86,9 @@ struct Disk {
 
 // What a crash keeps of the changes a run made to a disk that held `start`
 // durably. Both keep a file's bytes up to its last sync and not one more.
+// Neither lets one directory's unsynced changes reach the disk apart from
+// the rest: a move's departure could then land without its arrival, and
+// the file would be lost whatever order the run chose.
 enum class CrashModel {
   // The least POSIX promises: each directory holds the entries it had at its
   // last sync (a creation, a removal, a rename into or out of it), and
