@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -167,6 +168,14 @@ class CrashRecovery : public ::testing::Test {
   std::string RunAfterCrash(const Disk& disk, bool importer_takes) const {
     FakeEnv env = FakeWorkspace(kConfig);
     env.files = disk.FilesOf();
+    // Names of one file on the disk are one file to the run too.
+    for (const auto& [dir, names] : disk.entries) {
+      for (const auto& [name, file] : names) {
+        const auto id = static_cast<uint64_t>(file) + 1;
+        env.file_ids[platform::Path{dir, name}.Display()] = id;
+        env.last_file_id = std::max(env.last_file_id, id);
+      }
+    }
     env.now = kLater;
     const Names taken = importer_takes ? TakeFinishedOutputs(&env.files) : Names{};
     const std::optional<int> status = ExitOf([&] { trellisk::Run(env); });
