@@ -32,14 +32,16 @@ FakeEnv SecondRunInTheSameSecond(const std::string& taken_dir, const std::string
 TEST(RunSameSecond, TakenOutputNameEndsTheRunBeforeTheInputIsTouched) {
   FakeEnv env = SecondRunInTheSameSecond("outgoing", "b.csv.20210309140305.csv");
   EXPECT_FATAL(env, trellisk::Run(env), "create outgoing\\b.csv.20210309140305.csv: file exists");
-  // a.csv, done before, stays done; b.csv and c.csv wait for the next run.
-  EXPECT_EQ(env.out, SuccessLine("a.csv") + "\n");
+  // a.csv, converted but not yet published with its group, waits with
+  // b.csv and c.csv: the next run removes its partial output and converts
+  // it again.
+  EXPECT_EQ(env.out, "");
   EXPECT_EQ(env.files["outgoing"],
-            (Entries{{"a.csv.20210309140305.csv", "\na\n"},
+            (Entries{{"a.csv.20210309140305.csv.partial", "\na\n"},
                      {"b.csv.20210309140305.csv", "the earlier run's file\n"}}));
-  EXPECT_EQ(env.files["archive"], (Entries{{"20210309140305.a.csv", "a\n"}}));
+  EXPECT_EQ(env.files["archive"], Entries{});
   EXPECT_EQ(env.files["outgoing_questionnaire"],
-            (Entries{{"b.csv", "the new b\n"}, {"c.csv", "c\n"}}));
+            (Entries{{"a.csv", "a\n"}, {"b.csv", "the new b\n"}, {"c.csv", "c\n"}}));
 }
 
 TEST(RunSameSecond, TakenArchiveNameKeepsTheInputWithTheNotice) {

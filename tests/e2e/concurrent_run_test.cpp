@@ -178,13 +178,14 @@ bool AwaitEntryIn(const Workspace& ws, const std::string& dir) {
   return true;
 }
 
-// Waits up to 50 seconds until an export is in the archive and its output
-// under its finished name.
+// Waits up to 50 seconds until both exports are in the archive and their
+// outputs under their finished names.
 bool AwaitPublished(const Workspace& ws) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
   for (;;) {
     const std::vector<std::string> outputs = ws.List("outgoing");
-    if (!ws.List("archive").empty() && outputs.size() == 1 && !outputs[0].ends_with(".partial")) {
+    if (ws.List("archive").size() == 2 && outputs.size() == 2 &&
+        !outputs[0].ends_with(".partial") && !outputs[1].ends_with(".partial")) {
       return true;
     }
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -214,8 +215,8 @@ TEST(TwoRunsAtOnce, SecondRunEndsAtOnceAndTheFirstFinishes) {
     const OtherPath link(ws);
     ws.Put("outgoing_questionnaire/a.csv", "a\n");
     ws.Put("outgoing_questionnaire/b.csv", "b\n");
-    // The first run converts one entry, archives and publishes it, then
-    // waits to write its success line, holding the lock.
+    // The first run converts both entries, archives and publishes them,
+    // then waits to write their success lines, holding the lock.
     FullPipe pipe;
     ASSERT_GT(pipe.filler().size(), 0u);
     RunOptions first_options;
@@ -230,12 +231,9 @@ TEST(TwoRunsAtOnce, SecondRunEndsAtOnceAndTheFirstFinishes) {
     EXPECT_EQ(second.out, "");
     EXPECT_EQ(FatalText(second.err), kAnotherRun);
     // The second run touched nothing; the first is where it was held.
-    const std::vector<std::string> outputs = ws.List("outgoing");
-    ASSERT_EQ(outputs.size(), 1u);
-    const std::string done = outputs[0].substr(0, 5);
-    EXPECT_EQ(ws.List("outgoing_questionnaire"),
-              std::vector<std::string>{done == "a.csv" ? "b.csv" : "a.csv"});
-    EXPECT_EQ(ws.List("archive"), std::vector<std::string>{outputs[0].substr(6, 14) + "." + done});
+    EXPECT_EQ(ws.List("outgoing").size(), 2u);
+    EXPECT_TRUE(ws.List("outgoing_questionnaire").empty());
+    EXPECT_EQ(ws.List("archive").size(), 2u);
 
     RunOutcome first_run;
     const std::string out = pipe.Drain(&first, &first_run);

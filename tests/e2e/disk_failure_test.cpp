@@ -153,21 +153,17 @@ TEST_P(FullDisk, EndsTheRunAndKeepsTheInput) {
   }
   EXPECT_TRUE(ws.Exists("outgoing_questionnaire/big.csv"));
 
-  // small.csv is either done before (converted, archived, reported) or not
-  // reached (untouched), as the listing order has it.
-  if (run.out == SuccessLine("small.csv") + "\n") {
-    const std::string small_output = OneFileStartingWith(ws, "outgoing", "small.csv.");
-    EXPECT_EQ(ws.Read("outgoing/" + small_output), small);
-    EXPECT_EQ(ws.List("archive"),
-              std::vector<std::string>{small_output.substr(10, 14) + ".small.csv"});
-    EXPECT_EQ(ws.List("outgoing_questionnaire"), std::vector<std::string>{"big.csv"});
-  } else {
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(ws.List("outgoing"), std::vector<std::string>{output});
-    EXPECT_TRUE(ws.List("archive").empty());
-    EXPECT_EQ(ws.List("outgoing_questionnaire"),
-              (std::vector<std::string>{"big.csv", "small.csv"}));
-  }
+  // small.csv is converted before it or not reached, as the listing order
+  // has it; converted, it waits unpublished with its group, and the next
+  // run converts it again.
+  EXPECT_EQ(run.out, "");
+  std::vector<std::string> outputs = ws.List("outgoing");
+  std::erase(outputs, output);
+  EXPECT_TRUE(outputs.empty() || (outputs.size() == 1 && outputs[0].starts_with("small.csv.") &&
+                                  outputs[0].ends_with(".csv.partial")))
+      << outputs[0];
+  EXPECT_TRUE(ws.List("archive").empty());
+  EXPECT_EQ(ws.List("outgoing_questionnaire"), (std::vector<std::string>{"big.csv", "small.csv"}));
 }
 
 const FullDiskCase kFullDisks[] = {

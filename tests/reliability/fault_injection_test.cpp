@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -108,8 +109,16 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
   std::optional<platform::Path> output;  // where its output is now, once created
   size_t noticed = 0;                    // entries with a NOTICE so far
   int recovery_lists = 0;                // listings made so far, from the run's first
-  bool archive_failed = false;           // the entry in hand stays in the queue
-  bool published = false;                // its output has its finished name
+  // The exports converted and not yet published, in order, and how far
+  // their publication has got; the lines told after them.
+  struct Grouped {
+    std::string entry;
+    bool archived = false;
+  };
+  std::vector<Grouped> group;
+  size_t moves = 0;
+  size_t publishes = 0;
+  std::string deferred;
   size_t skip = 0;  // the fault-free run's calls that a failure let pass leaves out
   for (size_t i = 0; i < clean.calls.size(); ++i) {
     if (skip > 0) {
@@ -137,6 +146,7 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
         if (!fails) {
           output = call.path;
           p.files[output->dir][output->name] = "";
+          group.push_back(Grouped{entry});
         }
         break;
       case CallKind::kWrite:
@@ -159,40 +169,54 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
         }
         break;
       case CallKind::kRename:
-        if (input) {  // the export's move to the archive, which may fail
+        if (input) {  // an export of the group moves to the archive, which may fail
           let_pass = true;
-          archive_failed = fails;
-          if (fails) skip = 2;  // the syncs of the archive and the queue
+          Grouped& moving = group[moves++];
+          moving.archived = !fails;
           if (!fails) {
             auto& inputs = p.files[call.path.dir];
             p.files[call.to.dir][call.to.name] = inputs.at(call.path.name);
             inputs.erase(call.path.name);
           }
+          // With none of them moved, the archive and the queue go unsynced.
+          const bool last =
+              i + 1 < clean.calls.size() && clean.calls[i + 1].kind != CallKind::kRename;
+          if (last && std::none_of(group.begin(), group.end(),
+                                   [](const Grouped& g) { return g.archived; })) {
+            skip = 2;
+          }
           break;
         }
-        // The output's move to its finished name.
+        // An output's move to its finished name.
         if (!fails) {
-          auto& outputs = p.files[output->dir];
-          outputs[call.to.name] = outputs.at(output->name);
-          outputs.erase(output->name);
-          output = call.to;
-          published = true;
+          auto& outputs = p.files[call.path.dir];
+          outputs[call.to.name] = outputs.at(call.path.name);
+          outputs.erase(call.path.name);
+          ++publishes;
         }
         break;
       case CallKind::kSyncDir:
-        if (published && !fails) {
-          // The entry is done: its name is on the disk, and its success
-          // line comes out.
-          p.out += SuccessLine(entry) + (archive_failed ? ArchiveNoticeLine(entry) : "") + "\n";
-          noticed += archive_failed;
-          published = false;
+        if (publishes > 0 && !fails) {
+          // The group is done: its names are on the disk, and its lines
+          // come out, then those of an entry told after it.
+          for (const Grouped& g : group) {
+            p.out += SuccessLine(g.entry) + (g.archived ? "" : ArchiveNoticeLine(g.entry)) + "\n";
+            noticed += !g.archived;
+          }
+          p.out += deferred;
+          deferred.clear();
+          group.clear();
+          moves = publishes = 0;
           continue;
         }
         break;
       case CallKind::kRemove:
         if (!fails) {
+          // The entry that changed while read: told once the group before
+          // it is published.
           p.files[output->dir].erase(output->name);
-          p.out += ChangedLine(entry) + "\n";
+          group.pop_back();
+          (group.empty() ? p.out : deferred) += ChangedLine(entry) + "\n";
           ++noticed;
         }
         break;
