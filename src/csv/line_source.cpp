@@ -73,8 +73,12 @@ Error LineSource::Refill(ByteBuffer* line, size_t* got) {
     pos_ = 0;
   }
   if (first_bytes_failure_.present()) return std::exchange(first_bytes_failure_, Error());
+  // Once met, the end stays: bytes another program adds later are no part
+  // of this reading, and would split a row in two.
+  if (at_end_) return Error();
   Error error = file_->Read(buffer + end_, buffer_.size() - end_, got);
   if (!error.present()) end_ += *got;
+  at_end_ = !error.present() && *got == 0;
   return error;
 }
 
@@ -85,6 +89,7 @@ Error LineSource::ReadFirstBytes() {
   while (end_ < size) {
     size_t got = 0;
     error = file_->Read(buffer_.data() + end_, buffer_.size() - end_, &got);
+    at_end_ = !error.present() && got == 0;
     if (error.present() || got == 0) break;
     end_ += got;
   }
@@ -98,6 +103,7 @@ Error LineSource::ReadFirstBytes() {
 
 Error LineSource::Rewind() {
   at_start_ = true;
+  at_end_ = false;
   first_bytes_size_ = 0;
   first_bytes_failure_ = Error();
   pos_ = end_ = 0;

@@ -62,7 +62,9 @@ class LineSource {
 
   // Positions the file at its start and drops what the buffer holds, so
   // that the next line starts at the file's first byte, after a signature.
-  // Returns the file's own error. The count carries on.
+  // Returns the file's own error. The count carries on. Until then, once
+  // the end of input has been met, Next finds it again without reading: a
+  // file that grows meanwhile adds nothing to this reading.
   Error Rewind();
 
   // Attempts to read a line so far.
@@ -85,6 +87,7 @@ class LineSource {
   platform::InputFile* file_;
   int64_t count_ = 0;
   bool at_start_ = true;  // the first bytes are still to be read
+  bool at_end_ = false;   // the end of input was met, and stays until Rewind
   char first_bytes_[kFirstBytesSize] = {};
   size_t first_bytes_size_ = 0;
   Error first_bytes_failure_;  // met by Next's ReadFirstBytes after some bytes, not yet passed on

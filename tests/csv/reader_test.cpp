@@ -280,6 +280,37 @@ TEST(ReaderTest, RewindAfterEndOfInputRereadsWithLineCountCarriedOn) {
   }
 }
 
+// A file that another program writes on once its end has been read: the
+// first reading of it ends where its end was met, whole rows only; a
+// rewind reads it as it is then.
+TEST(ReaderTest, TheEndOfInputStaysUntilRewindWhileTheFileGrows) {
+  class GrowingFile : public MemoryInputFile {
+   public:
+    GrowingFile() : MemoryInputFile("a,b\n1,2") {}
+    Error Read(char* dst, size_t n, size_t* got) override {
+      const Error error = MemoryInputFile::Read(dst, n, got);
+      if (*got == 0 && !grown_) {
+        grown_ = true;
+        Append("3\n4,5\n");  // the last row's rest, then a row more
+      }
+      return error;
+    }
+
+   private:
+    bool grown_ = false;
+  };
+  GrowingFile file;
+  Reader reader(&file);
+  EXPECT_EQ(ReadAll(reader, /*ends=*/2),
+            (std::vector<Step>{
+                {kRow, {"a", "b"}, 1}, {kRow, {"1", "2"}, 2}, {kEnd, {}, 3}, {kEnd, {}, 4}}));
+  ASSERT_FALSE(reader.Rewind().present());
+  EXPECT_EQ(
+      ReadAll(reader),
+      (std::vector<Step>{
+          {kRow, {"a", "b"}, 5}, {kRow, {"1", "23"}, 6}, {kRow, {"4", "5"}, 7}, {kEnd, {}, 8}}));
+}
+
 TEST(ReaderTest, RewindSkipsTheSignatureAgainWithLineCountCarriedOn) {
   for (size_t chunk : {SIZE_MAX, size_t{1}}) {
     SCOPED_TRACE("chunk " + std::to_string(chunk));

@@ -48,6 +48,8 @@ class MemoryInputFile : public platform::InputFile {
   bool IsDirectory() const override { return false; }
 
   int rewinds() const { return rewinds_; }
+  // More bytes at the end, as another program's write adds them.
+  void Append(const std::string& more) { data_ += more; }
 
  private:
   std::string data_;
