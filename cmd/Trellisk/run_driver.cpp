@@ -14,6 +14,7 @@
 #include "loghelper/close_prompt.h"
 #include "loghelper/fatal.h"
 #include "loghelper/time_stamp.h"
+#include "partial_output.h"
 #include "progress_title.h"
 #include "publication.h"
 #include "recovery.h"
@@ -50,7 +51,7 @@ std::unique_ptr<platform::OutputFile> CreatePartialOutput(platform::Env& env,
   const Error created = env.CreateOutput(partial, permissions, &outgoingFile);
   if (created.name_too_long()) return nullptr;
   FatalErr(env, created);
-  return outgoingFile;
+  return std::make_unique<PartialOutput>(env, partial, std::move(outgoingFile));
 }
 
 // Closes the export once read; true when it is not what it was when
@@ -86,7 +87,8 @@ bool ArchiveEntry(platform::Env& env, const platform::Path& entryPath,
 // export keeps every row for the next run.
 void DiscardOutput(platform::Env& env, platform::OutputFile& outgoingFile,
                    const platform::Path& output) {
-  [[maybe_unused]] const Error ignored = outgoingFile.Close();
+  // A failed close has removed the file already (PartialOutput).
+  if (IsErr(outgoingFile.Close())) return;
   FatalErr(env, env.RemoveFile(PartialPath(output)));
 }
 

@@ -105,8 +105,8 @@ bool MakeReadOnly(const Workspace& ws, const std::string& dir, Mount* mount) {
 }
 
 // A write beyond a size limit or onto a full file system fails: the run ends
-// with the write's own error, the input in hand stays, its output keeps the
-// bytes written under its .partial name, and an entry converted before it
+// with the write's own error, the input in hand stays, its .partial output
+// is removed so that the disk is no fuller than before, and an entry converted before it
 // stays converted.
 struct FullDiskCase {
   const char* name;
@@ -140,25 +140,20 @@ TEST_P(FullDisk, EndsTheRunAndKeepsTheInput) {
 
   const RunOutcome run = RunTrellisk(ws, options);
 
-  const std::string output = OneFileStartingWith(ws, "outgoing", "big.csv.");
-  ASSERT_TRUE(output.ends_with(".csv.partial")) << output;
-  ExpectFatal(run, "write outgoing\\" + output,
-              c.small_file_system ? "no space left on device" : "file too large");
-  // The bytes that reached the disk are the output's start.
-  const std::string written = ws.Read("outgoing/" + output);
-  EXPECT_LT(written.size(), big.size());
-  EXPECT_EQ(written, big.substr(0, written.size()));
-  if (!c.small_file_system) {
-    EXPECT_EQ(written.size(), static_cast<size_t>(kLimit));
-  }
+  // The output's partial file is gone before the log line that names it,
+  // so the disk is as full as before the run.
+  const std::string text = FatalText(run.err);
+  const std::string partial = text.substr(0, text.find(".csv.partial: ") + 12);
+  ASSERT_TRUE(partial.starts_with("write outgoing\\big.csv.")) << text;
+  ExpectFatal(run, partial, c.small_file_system ? "no space left on device" : "file too large");
+  EXPECT_EQ(OneFileStartingWith(ws, "outgoing", "big.csv."), "");
   EXPECT_TRUE(ws.Exists("outgoing_questionnaire/big.csv"));
 
   // small.csv is converted before it or not reached, as the listing order
   // has it; converted, it waits unpublished with its group, and the next
   // run converts it again.
   EXPECT_EQ(run.out, "");
-  std::vector<std::string> outputs = ws.List("outgoing");
-  std::erase(outputs, output);
+  const std::vector<std::string> outputs = ws.List("outgoing");
   EXPECT_TRUE(outputs.empty() || (outputs.size() == 1 && outputs[0].starts_with("small.csv.") &&
                                   outputs[0].ends_with(".csv.partial")))
       << outputs[0];

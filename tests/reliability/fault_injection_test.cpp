@@ -224,6 +224,12 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
         break;
     }
     if (fails && !let_pass) {
+      // A failed write, sync or close of an output removes it first: a full
+      // disk stays no fuller than before the run.
+      const bool of_output = output && call.path.Display() == output->Display() &&
+                             (call.kind == CallKind::kWrite || call.kind == CallKind::kSync ||
+                              call.kind == CallKind::kClose);
+      if (of_output) p.files[output->dir].erase(output->name);
       p.status = 1;
       p.err = kLogStamp + FaultInjectingEnv::FaultError(call).text() + "\n";
       p.calls = p.made.size();
@@ -297,10 +303,11 @@ class FaultInjection : public ::testing::Test {
     EXPECT_EQ(run.stdin_reads, expected.status == 0 ? 1 : 0);
     EXPECT_EQ(run.files, expected.files);
     // The same calls as the fault-free run, up to where the run ended; after
-    // a fatal failure only closes of files still open may follow.
+    // a fatal failure only closes of files still open, and the removal of a
+    // failed output, may follow.
     ASSERT_GE(run.calls.size(), expected.calls);
     for (size_t i = expected.calls; i < run.calls.size(); ++i) {
-      EXPECT_EQ(run.calls[i].kind, CallKind::kClose)
+      EXPECT_TRUE(run.calls[i].kind == CallKind::kClose || run.calls[i].kind == CallKind::kRemove)
           << "call " << i << " after the end: " << KindName(run.calls[i].kind) << " "
           << run.calls[i].path.Display();
     }
