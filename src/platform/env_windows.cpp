@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -510,6 +511,8 @@ class WindowsEnv final : public Env {
   }
 
   void ShowConsoleTitle(std::string_view title) override {
+    const std::lock_guard<std::mutex> lock(title_mutex_);
+    if (title_restored_for_good_) return;
     if (!title_saved_) {
       // A longer title comes back cut short: a window title that long is
       // not seen whole anyway.
@@ -519,11 +522,15 @@ class WindowsEnv final : public Env {
       if (n == 0 && ::GetLastError() != ERROR_SUCCESS) return;  // no console to title
       title_before_.assign(before, std::min<size_t>(n, std::size(before) - 1));
       title_saved_ = true;
+      // Ctrl+C, Ctrl+Break or closing the window ends the run without its
+      // own clean-up: the title goes back all the same.
+      ::SetConsoleCtrlHandler(RestoreTitleAtTheEnd, TRUE);
     }
     ::SetConsoleTitleW(ToWide(title).c_str());
   }
 
   void RestoreConsoleTitle() override {
+    const std::lock_guard<std::mutex> lock(title_mutex_);
     if (title_saved_) ::SetConsoleTitleW(title_before_.c_str());
   }
 
@@ -539,8 +546,26 @@ class WindowsEnv final : public Env {
 
  private:
   FileHandle run_lock_{INVALID_HANDLE_VALUE};  // config.json, its run lock byte locked
-  bool title_saved_ = false;                   // title_before_ holds the console's title
+  // The control handler runs on a thread of its own: the title is shown
+  // and restored under this mutex, and once the handler has restored it,
+  // nothing shows another.
+  std::mutex title_mutex_;
+  bool title_saved_ = false;  // title_before_ holds the console's title
+  bool title_restored_for_good_ = false;
   std::wstring title_before_;
+
+  // For Ctrl+C, Ctrl+Break and the window's closing: restores the title and
+  // does nothing else, so that the next handler (the system's) ends the
+  // process as before.
+  static BOOL WINAPI RestoreTitleAtTheEnd(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+      auto* const env = static_cast<WindowsEnv*>(Env::Default());
+      const std::lock_guard<std::mutex> lock(env->title_mutex_);
+      if (env->title_saved_) ::SetConsoleTitleW(env->title_before_.c_str());
+      env->title_restored_for_good_ = true;
+    }
+    return FALSE;
+  }
 };
 
 }  // namespace
