@@ -89,6 +89,13 @@ std::string ChangedNotice(std::string_view name) {
                      "and the next run converts it.");
 }
 
+std::string InUseNotice(std::string_view name) {
+  return EntryNotice(name,
+                     "is in use by another program (still being written or copied, or open in a "
+                     "spreadsheet); it stays in outgoing_questionnaire and the next run converts "
+                     "it.");
+}
+
 std::string CompletedOutputNotice(std::string_view name, std::string_view output) {
   std::string what = "was converted by a run that stopped early; its output ";
   what.append(output).append(" is now complete.");

@@ -26,6 +26,11 @@ std::string ArchiveNotice(std::string_view name);
 // rewritten while it was read, so its output is thrown away.
 std::string ChangedNotice(std::string_view name);
 
+// NOTICE: "NAME" is in use by another program (still being written or
+// copied, or open in a spreadsheet); it stays in outgoing_questionnaire and
+// the next run converts it.
+std::string InUseNotice(std::string_view name);
+
 // NOTICE: "NAME" was converted by a run that stopped early; its output
 // outgoing\NAME.T.csv is now complete.
 // `output` is the output's path as shown.

@@ -1,5 +1,6 @@
 #include "publication.h"
 
+#include <memory>
 #include <utility>
 
 #include "console_lines.h"
@@ -11,10 +12,33 @@ namespace trellisk {
 using loghelper::FatalErr;
 using loghelper::IsErr;
 
-void Publication::Add(const std::string& file, uint64_t size, std::string notices) {
+bool Changed(const platform::FileFacts& opened, const platform::FileFacts& now) {
+  return now.size != opened.size || now.write_time != opened.write_time ||
+         now.change_time != opened.change_time || now.volume != opened.volume ||
+         now.file_id != opened.file_id;
+}
+
+void Publication::Add(const std::string& file, const platform::FileFacts& opened,
+                      std::string notices) {
   if (group_.empty()) started_ms_ = env_.Milliseconds();
-  group_.push_back(Converted{file, std::move(notices)});
-  bytes_ += size;
+  group_.push_back(Converted{file, opened, std::move(notices)});
+  bytes_ += opened.size;
+}
+
+Publication::State Publication::LookAgain(const Converted& c) {
+  const platform::Path queued{std::string(FilesDirname), c.file};
+  std::unique_ptr<platform::InputFile> file;
+  const Error opened = env_.OpenInput(queued, platform::DirectoryInput::kReadsEmpty, &file);
+  if (opened.in_use()) return State::kInUse;
+  // An export gone or not to be opened meets its failure at the move.
+  if (IsErr(opened)) return State::kWaiting;
+  platform::FileFacts now;
+  const bool writer = file->OpenForWritingElsewhere();
+  const Error stat = file->Stat(&now);
+  [[maybe_unused]] const Error ignored = file->Close();
+  if (writer) return State::kInUse;
+  FatalErr(env_, stat);
+  return Changed(c.opened, now) ? State::kChanged : State::kWaiting;
 }
 
 bool Publication::Due() const {
@@ -25,11 +49,29 @@ bool Publication::Due() const {
 bool Publication::ArchiveAll() {
   bool moved = false;
   for (Converted& c : group_) {
+    c.state = LookAgain(c);
+    if (c.state != State::kWaiting) continue;
     const platform::Path queued{std::string(FilesDirname), c.file};
-    c.archived = !IsErr(env_.Rename(queued, ArchivePath(c.file, stamp_)));
-    moved |= c.archived;
+    const bool archived = !IsErr(env_.Rename(queued, ArchivePath(c.file, stamp_)));
+    c.state = archived ? State::kArchived : State::kStays;
+    moved |= archived;
   }
   return moved;
+}
+
+std::string Publication::LinesOf(const Converted& c) const {
+  switch (c.state) {
+    case State::kInUse:
+      return InUseNotice(c.file) + "\n";
+    case State::kChanged:
+      return ChangedNotice(c.file) + "\n";
+    case State::kStays:
+      return SuccessLine(c.file) + ArchiveNotice(c.file) + c.notices + "\n";
+    case State::kWaiting:
+    case State::kArchived:
+      break;
+  }
+  return SuccessLine(c.file) + c.notices + "\n";
 }
 
 size_t Publication::Publish() {
@@ -41,16 +83,20 @@ size_t Publication::Publish() {
   }
   for (const Converted& c : group_) {
     const platform::Path output = OutputPath(c.file, stamp_);
-    FatalErr(env_, env_.Rename(PartialPath(output), output));
+    // An export in use or changed is not converted: its output goes.
+    if (c.state == State::kInUse || c.state == State::kChanged) {
+      FatalErr(env_, env_.RemoveFile(PartialPath(output)));
+    } else {
+      FatalErr(env_, env_.Rename(PartialPath(output), output));
+    }
   }
   FatalErr(env_, env_.SyncDirectory(OutputDir()));
   // Told only once converted for good: a run that ends before shows none.
   size_t noticed = 0;
   std::string lines;
   for (const Converted& c : group_) {
-    const std::string notices = (c.archived ? "" : ArchiveNotice(c.file)) + c.notices;
-    lines += SuccessLine(c.file) + notices + "\n";
-    noticed += !notices.empty();
+    lines += LinesOf(c);
+    noticed += c.state != State::kArchived || !c.notices.empty();
   }
   env_.WriteStdout(lines);
   group_.clear();

@@ -19,6 +19,11 @@ namespace trellisk {
 // undoes. The exports of a group take each step together, with one sync of
 // each directory, so that many small exports do not pay four directory
 // syncs each; each export's lines come out once it is published, in order.
+// Whether the export is no longer what it was when opened: grown,
+// shrunk, written (the change time, which no program sets back), or
+// another file under its name.
+bool Changed(const platform::FileFacts& opened, const platform::FileFacts& now);
+
 class Publication {
  public:
   // The group is published once it holds this many exports, this many
@@ -29,28 +34,38 @@ class Publication {
 
   Publication(platform::Env& env, std::string stamp) : env_(env), stamp_(std::move(stamp)) {}
 
-  // Adds the export `file` of `size` bytes, converted into its partial
-  // output; `notices` are the NOTICE lines that follow its success line,
-  // the archive one aside.
-  void Add(const std::string& file, uint64_t size, std::string notices);
+  // Adds the export `file`, as `opened`, converted into its partial output;
+  // `notices` are the NOTICE lines that follow its success line, the
+  // archive one aside.
+  void Add(const std::string& file, const platform::FileFacts& opened, std::string notices);
   // Whether the group is to be published now.
   bool Due() const;
   // Archives and publishes every export added, then prints their lines,
-  // and starts a new group. A failed move keeps that export waiting, with
-  // the archive NOTICE; its output is published all the same. A failed sync
+  // and starts a new group. Just before its move each export is looked at
+  // again: one that another program now holds for writing, or that changed
+  // since it was opened, is not moved, and its output is removed, with its
+  // NOTICE in place of a success line. A failed move keeps that export
+  // waiting, with the archive NOTICE; its output is published all the same. A failed sync
   // or rename ends the run through FatalErr. Returns how many of them had
   // a NOTICE.
   size_t Publish();
 
  private:
+  enum class State { kWaiting, kArchived, kStays, kInUse, kChanged };
   struct Converted {
     std::string file;
+    platform::FileFacts opened;
     std::string notices;
-    bool archived = false;
+    State state = State::kWaiting;
   };
 
-  // Moves each export to the archive; true when any moved.
+  // What the export of `c` is now, just before its move: kInUse, kChanged,
+  // or kWaiting when it is as it was.
+  State LookAgain(const Converted& c);
+  // Moves each export that is as it was to the archive; true when any moved.
   bool ArchiveAll();
+  // The lines of `c` once the group is published.
+  std::string LinesOf(const Converted& c) const;
 
   platform::Env& env_;
   const std::string stamp_;

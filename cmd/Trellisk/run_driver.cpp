@@ -27,11 +27,19 @@ using loghelper::IsErr;
 namespace {
 
 // Opens the export, a sub-directory among the entries as an empty table,
-// and stores what it is as opened in `*opened`.
+// and stores what it is as opened in `*opened`. Null when another program
+// holds it: its open is refused, or it has it open for writing.
 std::unique_ptr<platform::InputFile> OpenExport(platform::Env& env, const platform::Path& path,
                                                 platform::FileFacts* opened) {
   std::unique_ptr<platform::InputFile> csvFile;
-  FatalErr(env, env.OpenInput(path, platform::DirectoryInput::kReadsEmpty, &csvFile));
+  const Error error = env.OpenInput(path, platform::DirectoryInput::kReadsEmpty, &csvFile);
+  if (error.in_use()) return nullptr;
+  FatalErr(env, error);
+  if (csvFile->OpenForWritingElsewhere()) {
+    // Closing the input cannot lose anything.
+    [[maybe_unused]] const Error ignored = csvFile->Close();
+    return nullptr;
+  }
   FatalErr(env, csvFile->Stat(opened));
   return csvFile;
 }
@@ -62,7 +70,7 @@ bool CloseExportChanged(platform::Env& env, platform::InputFile& csvFile,
   FatalErr(env, csvFile.Stat(&converted));
   // Closing the input cannot lose anything.
   [[maybe_unused]] const Error ignored = csvFile.Close();
-  return converted.size != opened.size || converted.write_time != opened.write_time;
+  return Changed(opened, converted);
 }
 
 // Makes the output whole on the disk, before its export may move
@@ -117,6 +125,7 @@ std::string ConvertEntry(platform::Env& env, const std::string& file, size_t ind
   const platform::Path fileLocation{std::string(FilesDirname), file};
   platform::FileFacts opened;
   const std::unique_ptr<platform::InputFile> csvFile = OpenExport(env, fileLocation, &opened);
+  if (csvFile == nullptr) return InUseNotice(file) + "\n";
   if (const convert::EntryKind kind = convert::InspectEntry(env, *csvFile);
       kind != convert::EntryKind::kExport) {
     return SetAside(env, *csvFile, file, timestamp, kind);
@@ -136,7 +145,7 @@ std::string ConvertEntry(platform::Env& env, const std::string& file, size_t ind
   }
   SecureOutput(env, *outgoingFile);
   const std::string device = env.NameIsDevice(file) ? DeviceNameNotice(file) : "";
-  publication->Add(file, opened.size, device + ConversionNotices(file, report));
+  publication->Add(file, opened, device + ConversionNotices(file, report));
   return "";
 }
 

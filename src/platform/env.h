@@ -41,6 +41,10 @@ struct FileFacts {
   int64_t write_time = 0;
   // The POSIX permission bits; 0666 where the platform keeps none.
   unsigned permissions = 0666;
+  // The time of the last change to the file's data or facts, in the
+  // platform's own units: only compared. Unlike the write time, no program
+  // can set it back (POSIX st_ctim, Windows ChangeTime); 0 where unknown.
+  int64_t change_time = 0;
   // Which file it is, the same through each of its names (hard links) and
   // across renames: the device and inode on POSIX, the volume serial number
   // and the file index on Windows. file_id 0 means none is known (a file in
@@ -84,6 +88,14 @@ class InputFile {
   // True for a directory opened with DirectoryInput::kReadsEmpty, which
   // reads as an empty file.
   virtual bool IsDirectory() const = 0;
+  // True when another program has the file open for writing now, found
+  // without waiting and without holding anything: on Linux a read lease
+  // taken and given up at once, refused with EAGAIN; on Windows a second
+  // handle that denies write sharing, refused with a sharing violation
+  // (also when that program keeps others from reading). False for a
+  // directory, and where the platform cannot tell (no lease is granted to
+  // another owner's file or on a network file system).
+  virtual bool OpenForWritingElsewhere() = 0;
 };
 
 // A file open for writing, created empty. Its failures read as Env's do,

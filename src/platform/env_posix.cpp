@@ -133,6 +133,7 @@ Error StatDescriptor(int fd, const std::string& shown, FileFacts* facts) {
   facts->permissions = st.st_mode & 07777;
   facts->volume = static_cast<uint64_t>(st.st_dev);
   facts->file_id = static_cast<uint64_t>(st.st_ino);
+  facts->change_time = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return Error();
 }
 
@@ -176,6 +177,18 @@ class PosixInputFile final : public InputFile {
   Error Stat(FileFacts* facts) override { return StatDescriptor(fd_, shown_, facts); }
 
   bool IsDirectory() const override { return is_directory_; }
+
+  // A read lease is granted only while no one has the file open for
+  // writing; it is given up at once, so a writer that opens the file later
+  // is never kept waiting (the SIGIO of a break is ignored: Env::Default).
+  bool OpenForWritingElsewhere() override {
+    if (is_directory_ || fd_ < 0) return false;
+    if (::fcntl(fd_, F_SETLEASE, F_RDLCK) == 0) {
+      ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+      return false;
+    }
+    return errno == EAGAIN;
+  }
 
  private:
   int fd_;
@@ -422,6 +435,10 @@ class PosixEnv final : public Env {
 }  // namespace
 
 Env* Env::Default() {
+  // A lease broken in the moment it is held signals SIGIO, whose default
+  // would end the run.
+  static const bool sigio_ignored = ::signal(SIGIO, SIG_IGN) != SIG_ERR;
+  (void)sigio_ignored;
   static PosixEnv env;
   return &env;
 }

@@ -166,8 +166,11 @@ using FindHandle = UniqueHandle<::FindClose>;
 
 class WindowsInputFile final : public InputFile {
  public:
-  WindowsInputFile(HANDLE handle, std::string shown, bool is_directory)
-      : handle_(handle), shown_(std::move(shown)), is_directory_(is_directory) {}
+  WindowsInputFile(HANDLE handle, std::wstring native, std::string shown, bool is_directory)
+      : handle_(handle),
+        native_(std::move(native)),
+        shown_(std::move(shown)),
+        is_directory_(is_directory) {}
 
   Error Read(char* dst, size_t n, size_t* got) override {
     *got = 0;
@@ -213,13 +216,31 @@ class WindowsInputFile final : public InputFile {
                                              info.ftLastWriteTime.dwLowDateTime);
     facts->volume = info.dwVolumeSerialNumber;
     facts->file_id = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    FILE_BASIC_INFO basic;
+    if (::GetFileInformationByHandleEx(handle_.get(), FileBasicInfo, &basic, sizeof basic)) {
+      facts->change_time = basic.ChangeTime.QuadPart;
+    }
     return Error();
   }
 
   bool IsDirectory() const override { return is_directory_; }
 
+  // A second handle that denies write sharing is refused while another
+  // program has the file open for writing (or keeps others from reading
+  // it); it is closed at once, so that program is never kept waiting.
+  bool OpenForWritingElsewhere() override {
+    if (is_directory_) return false;
+    const HANDLE probe =
+        ::CreateFileW(native_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_SHARING_VIOLATION;
+    ::CloseHandle(probe);
+    return false;
+  }
+
  private:
   FileHandle handle_;
+  std::wstring native_;
   std::string shown_;
   bool is_directory_;
 };
@@ -384,13 +405,17 @@ class WindowsEnv final : public Env {
     if (handle == INVALID_HANDLE_VALUE) {
       // Taken before anything else runs that might set it anew.
       const DWORD code = ::GetLastError();
+      // Another program's hold on the file: it is in use, and waits.
+      if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) {
+        return Error::OfInUse("open", path.Display(), DescribeSystemError(code));
+      }
       return SystemError("open", path.Display(), code);
     }
     BY_HANDLE_FILE_INFORMATION info;
     const bool is_directory = directory == DirectoryInput::kReadsEmpty &&
                               ::GetFileInformationByHandle(handle, &info) &&
                               (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    *file = std::make_unique<WindowsInputFile>(handle, path.Display(), is_directory);
+    *file = std::make_unique<WindowsInputFile>(handle, native, path.Display(), is_directory);
     return Error();
   }
 

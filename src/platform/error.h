@@ -37,6 +37,15 @@ class [[nodiscard]] Error {
     return error;
   }
 
+  // OfOperation's error for an open that another program's hold on the file
+  // refused (a sharing violation); in_use() tells it apart.
+  static Error OfInUse(std::string_view operation, std::string_view path,
+                       std::string_view description) {
+    Error error = OfOperation(operation, path, description);
+    error.in_use_ = true;
+    return error;
+  }
+
   bool present() const { return text_.has_value(); }
   // The description; empty for an absent error.
   const std::string& text() const {
@@ -45,12 +54,15 @@ class [[nodiscard]] Error {
   }
   // True for an error made by OfNameTooLong.
   bool name_too_long() const { return name_too_long_; }
+  // True for an error made by OfInUse.
+  bool in_use() const { return in_use_; }
 
  private:
   explicit Error(std::string text) : text_(std::move(text)) {}
 
   std::optional<std::string> text_;
   bool name_too_long_ = false;
+  bool in_use_ = false;
 };
 
 }  // namespace trellisk

@@ -22,6 +22,7 @@ class InputFileWrapper : public InputFile {
   Error Close() override { return target_->Close(); }
   Error Stat(FileFacts* facts) override { return target_->Stat(facts); }
   bool IsDirectory() const override { return target_->IsDirectory(); }
+  bool OpenForWritingElsewhere() override { return target_->OpenForWritingElsewhere(); }
 
  private:
   InputFile* target_;

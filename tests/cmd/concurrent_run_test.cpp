@@ -112,10 +112,11 @@ TEST(RunLock, HeldFromBeforeTheListingToTheLastMoveAndReleasedBeforeThePrompt) {
   EXPECT_EQ(env.err, "");
   // Only config.json is read before; then the listings of outgoing, archive
   // and the input for what earlier runs left, the input's listing, and open,
-  // create and two renames (the input's to the archive, the output's to its
-  // finished name) for each of the two entries.
+  // create, open again (the look just before the move) and two renames (the
+  // input's to the archive, the output's to its finished name) for each of
+  // the two entries.
   EXPECT_EQ(env.unlocked_calls, std::vector<std::string>{"open config.json"});
-  EXPECT_EQ(env.locked_calls, 12);
+  EXPECT_EQ(env.locked_calls, 14);
   // The file every run reads, whatever path it reaches the folder by.
   EXPECT_EQ(env.lock_file, "config.json");
   EXPECT_EQ(env.stdin_reads, 1);

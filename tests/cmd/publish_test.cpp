@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "publication.h"
 #include "run_driver.h"
 #include "support/console_text.h"
 #include "support/fake_env.h"
@@ -86,6 +88,55 @@ TEST(RunPublish, ExportWrittenToWhileReadStaysAndItsOutputIsRemoved) {
                   "remove outgoing\\live.csv.20210309140305.csv.partial",
               }))
         << c.name;
+  }
+}
+
+// An export another program holds is left for the next run, with no output
+// and no success line, and the run goes on: one whose open is refused
+// (Windows' sharing violation), one open for writing when the run reaches
+// it, and one that a program opens for writing while the run reads it,
+// found just before its move.
+TEST(RunPublish, ExportInUseByAnotherProgramWaitsWithoutAnOutput) {
+  struct Case {
+    const char* name;
+    std::set<std::string> testing::FakeEnv::*held;
+  };
+  const Case cases[] = {
+      {"its open refused", &testing::FakeEnv::held_exclusively},
+      {"open for writing", &testing::FakeEnv::held_for_writing},
+      {"opened for writing while read", &testing::FakeEnv::held_after_first_read},
+  };
+  for (const Case& c : cases) {
+    testing::FakeEnv env = testing::FakeWorkspace("{}");
+    env.AddFile("outgoing_questionnaire", "held.csv", "a,b\n1,2\n");
+    env.AddFile("outgoing_questionnaire", "next.csv", "x\n");
+    (env.*c.held).insert("outgoing_questionnaire\\held.csv");
+    trellisk::Run(env);
+    EXPECT_EQ(env.err, "") << c.name;
+    EXPECT_EQ(env.out, testing::NoticeLine("held.csv", testing::notice::kInUse) + "\n" +
+                           SuccessLine("next.csv") + "\n" + NoticesAboveLine(1, 2) + "\n" + kPrompt)
+        << c.name;
+    EXPECT_EQ(env.files["outgoing_questionnaire"], (Entries{{"held.csv", "a,b\n1,2\n"}})) << c.name;
+    EXPECT_EQ(env.files["outgoing"], (Entries{{"next.csv.20210309140305.csv", "\nx\n"}})) << c.name;
+    EXPECT_EQ(env.files["archive"], (Entries{{"20210309140305.next.csv", "x\n"}})) << c.name;
+  }
+}
+
+// What tells an export changed since it was opened.
+TEST(RunPublish, AnExportChangedIsOneOfOtherSizeTimesOrIdentity) {
+  const platform::FileFacts opened{
+      .size = 10, .write_time = 5, .change_time = 7, .volume = 1, .file_id = 9};
+  EXPECT_FALSE(Changed(opened, opened));
+  platform::FileFacts grown = opened;
+  grown.size = 11;
+  platform::FileFacts time_set_back = opened;  // cp -p, rsync -t: the change time moves on
+  time_set_back.change_time = 8;
+  platform::FileFacts written = opened;
+  written.write_time = 6;
+  platform::FileFacts replaced = opened;  // another file renamed over it
+  replaced.file_id = 10;
+  for (const platform::FileFacts& now : {grown, time_set_back, written, replaced}) {
+    EXPECT_TRUE(Changed(opened, now));
   }
 }
 

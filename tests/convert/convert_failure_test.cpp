@@ -55,6 +55,7 @@ class FaultyInput : public platform::InputFile {
     return Error();
   }
   bool IsDirectory() const override { return false; }
+  bool OpenForWritingElsewhere() override { return false; }
 
  private:
   std::string data_;

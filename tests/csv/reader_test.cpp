@@ -381,6 +381,7 @@ class FlakyInputFile : public platform::InputFile {
     return Error();
   }
   bool IsDirectory() const override { return false; }
+  bool OpenForWritingElsewhere() override { return false; }
 
  private:
   std::string data_;

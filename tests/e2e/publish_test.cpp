@@ -126,6 +126,31 @@ TEST(Publish, RunKilledAtEachLastStepIsCompletedByTheNextRun) {
   }
 }
 
+// An export that another program has open for writing when the run reaches
+// it (a download, a copy, an export tool still at work) is left for the
+// next run: no output, no success line, and the run goes on.
+TEST(Publish, ExportOpenForWritingElsewhereWaitsForTheNextRun) {
+  if (UnderWine()) GTEST_SKIP() << "Wine does not see a Linux program's open files";
+  Workspace ws;
+  ws.Put("outgoing_questionnaire/busy.csv", "record_id\nP1\n");
+  const int writer =
+      ::open((ws.root() / "outgoing_questionnaire/busy.csv").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(writer, 0) << std::strerror(errno);
+  const RunOutcome run = RunTrellisk(ws);
+  ::close(writer);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, testing::NoticeLine("busy.csv", testing::notice::kInUse) + "\n" +
+                         NoticesAboveLine(1, 1) + "\n" + kPrompt);
+  EXPECT_TRUE(ws.List("outgoing").empty());
+  EXPECT_TRUE(ws.List("archive").empty());
+  EXPECT_EQ(ws.List("outgoing_questionnaire"), std::vector<std::string>{"busy.csv"});
+
+  // Once the writer is done, the next run converts it.
+  const RunOutcome next = RunTrellisk(ws);
+  EXPECT_EQ(next.out, SuccessLine("busy.csv") + "\n" + kPrompt);
+  EXPECT_EQ(ws.List("archive").size(), 1u);
+}
+
 TEST(Publish, KilledRunLeavesItsRowsUnderThePartialNameOnly) {
   Workspace ws;
   const std::string table = CopiedTable(2000);  // about 190 KiB

@@ -132,6 +132,15 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
     bool let_pass = false;
     switch (call.kind) {
       case CallKind::kOpen:
+        if (input && std::any_of(group.begin(), group.end(),
+                                 [&](const Grouped& g) { return g.entry == call.path.name; })) {
+          // The look at an export again just before its move: one that
+          // cannot be opened meets its failure at the move, without the
+          // look's stat and close.
+          let_pass = true;
+          if (fails) skip = 2;
+          break;
+        }
         if (input) {
           entry = call.path.name;
           output.reset();
@@ -179,8 +188,7 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
             inputs.erase(call.path.name);
           }
           // With none of them moved, the archive and the queue go unsynced.
-          const bool last =
-              i + 1 < clean.calls.size() && clean.calls[i + 1].kind != CallKind::kRename;
+          const bool last = moves == group.size();
           if (last && std::none_of(group.begin(), group.end(),
                                    [](const Grouped& g) { return g.archived; })) {
             skip = 2;

@@ -44,6 +44,9 @@ inline const std::string kArchive =
 inline const std::string kChanged =
     "changed while it was being converted; it stays in outgoing_questionnaire and the next run "
     "converts it.";
+inline const std::string kInUse =
+    "is in use by another program (still being written or copied, or open in a spreadsheet); it "
+    "stays in outgoing_questionnaire and the next run converts it.";
 inline const std::string kNameTooLong =
     "has too long a name for its output; shorten it and convert it again.";
 inline const std::string kDeviceName =

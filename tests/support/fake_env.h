@@ -53,6 +53,12 @@ class FakeEnv : public platform::Env {
   size_t name_limit = 255;
   // The entry names NameIsDevice finds.
   std::set<std::string> device_names;
+  // Files another program holds, by Display(): open for writing (its probe
+  // finds the writer), open without sharing (its open is refused as in
+  // use), or opened for writing at the run's first read of it.
+  std::set<std::string> held_for_writing;
+  std::set<std::string> held_exclusively;
+  std::set<std::string> held_after_first_read;
   // Every console title shown, kRestoredTitle for a restore.
   std::vector<std::string> titles;
   static constexpr char kRestoredTitle[] = "(restored)";
@@ -187,6 +193,7 @@ class FakeEnv : public platform::Env {
     if (HasFile(path)) facts.size = files.at(path.dir).at(path.name).size();
     if (const auto time = write_times.find(path.Display()); time != write_times.end()) {
       facts.write_time = time->second;
+      facts.change_time = time->second;  // no writer here sets a time back
     }
     if (const auto bits = permissions.find(path.Display()); bits != permissions.end()) {
       facts.permissions = bits->second;
@@ -264,7 +271,13 @@ class FakeInput : public MemoryInputFile {
       : MemoryInputFile(std::move(data)), env_(env), path_(std::move(path)), folder_(folder) {}
   Error Read(char* dst, size_t n, size_t* got) override {
     env_->WriteWhileRead(path_);
+    if (env_->held_after_first_read.erase(path_.Display()) > 0) {
+      env_->held_for_writing.insert(path_.Display());
+    }
     return MemoryInputFile::Read(dst, n, got);
+  }
+  bool OpenForWritingElsewhere() override {
+    return env_->held_for_writing.count(path_.Display()) > 0;
   }
   Error Stat(platform::FileFacts* facts) override {
     *facts = env_->FactsOf(path_);
@@ -311,6 +324,9 @@ inline Error FakeEnv::OpenInput(const platform::Path& path, platform::DirectoryI
     return Error::OfOperation("open", path.Display(), "no such file or directory");
   }
   const std::string shown = path.Display();
+  if (held_exclusively.count(shown) > 0) {
+    return Error::OfInUse("open", shown, "the file is in use by another program");
+  }
   *file = std::make_unique<internal::FakeInput>(files.at(path.dir).at(path.name), this, path,
                                                 folders.count(shown) > 0);
   return Error();

@@ -46,6 +46,7 @@ class MemoryInputFile : public platform::InputFile {
     return Error();
   }
   bool IsDirectory() const override { return false; }
+  bool OpenForWritingElsewhere() override { return false; }
 
   int rewinds() const { return rewinds_; }
   // More bytes at the end, as another program's write adds them.
