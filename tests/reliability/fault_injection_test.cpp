@@ -34,12 +34,21 @@ constexpr char kLive[] = "5 live.csv";
 constexpr char kLiveBefore[] = "record_id\nP1\n";
 constexpr char kLiveAfter[] = "record_id\nP1\nP2\n";
 
+// What a run a minute before left when it stopped: a partial output whose
+// export it had archived, which the recovery completes, and one whose
+// export it had not, which the recovery removes.
+constexpr char kDone[] = "old.csv.20210309140205.csv.partial";
+constexpr char kUndone[] = "gone.csv.20210309140205.csv.partial";
+
 // One entry per mode, a plain one behind them that a fault in an earlier
 // entry must leave alone, and one still being written. The long cells make
 // the reader fill its buffer more than once and the writer hand on a full
-// buffer in mid-record.
+// buffer in mid-record. Before them, what an earlier run left.
 FakeEnv Workspace() {
   FakeEnv env = FakeWorkspace(kConfig);
+  env.AddFile("outgoing", kDone, "\nold\n");
+  env.AddFile("archive", "20210309140205.old.csv", "old\n");
+  env.AddFile("outgoing", kUndone, "\nha");
   env.AddFile("outgoing_questionnaire", "1 copy.csv",
               "Clinic export\nPatient ID,Name,Notes\nP1,Ann," + std::string(5000, 'n') +
                   "\nP2,Bob,\"a, b\"\n");
@@ -109,6 +118,9 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
   std::optional<platform::Path> output;  // where its output is now, once created
   size_t noticed = 0;                    // entries with a NOTICE so far
   int recovery_lists = 0;                // listings made so far, from the run's first
+  bool recovering = true;                // before the first entry's open
+  std::string recovered;                 // the recovery's NOTICEs so far
+  size_t removed = 0;                    // partial outputs it removed
   // The exports converted and not yet published, in order, and how far
   // their publication has got; the lines told after them.
   struct Grouped {
@@ -144,6 +156,7 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
         if (input) {
           entry = call.path.name;
           output.reset();
+          recovering = false;
         }
         break;
       case CallKind::kRead:
@@ -171,13 +184,32 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
         // queue) gives up quietly, leaving out the listings after it.
         if (++recovery_lists <= 3) {
           let_pass = true;
-          if (fails) {
-            skip = 3 - recovery_lists;
+          // Without outgoing's or the archive's listing the recovery does
+          // nothing more: its listings, removals, renames and sync up to the
+          // queue's own listing are left out. Without the queue's, only the
+          // look for moves left half done is.
+          if (fails && recovery_lists <= 2) {
+            size_t lists = 0;
+            size_t next = 0;
+            while (next < clean.calls.size() &&
+                   (clean.calls[next].kind != CallKind::kList || ++lists <= 3)) {
+              ++next;
+            }
+            skip = next - i - 1;
             recovery_lists = 3;
           }
         }
         break;
       case CallKind::kRename:
+        if (recovering) {  // an earlier run's whole partial output takes its finished name
+          if (!fails) {
+            auto& outputs = p.files[call.path.dir];
+            outputs[call.to.name] = outputs.at(call.path.name);
+            outputs.erase(call.path.name);
+            recovered += CompletedOutputLine("old.csv", call.to.Display());
+          }
+          break;
+        }
         if (input) {  // an export of the group moves to the archive, which may fail
           let_pass = true;
           Grouped& moving = group[moves++];
@@ -204,6 +236,11 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
         }
         break;
       case CallKind::kSyncDir:
+        if (recovering && !fails) {  // the recovery's work is on the disk, and told
+          if (removed > 0) recovered += RemovedPartialsLine(removed);
+          p.out += recovered + "\n";
+          continue;
+        }
         if (publishes > 0 && !fails) {
           // The group is done: its names are on the disk, and its lines
           // come out, then those of an entry told after it.
@@ -219,6 +256,13 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
         }
         break;
       case CallKind::kRemove:
+        if (recovering) {  // a partial output whose export still waits goes
+          if (!fails) {
+            p.files[call.path.dir].erase(call.path.name);
+            ++removed;
+          }
+          break;
+        }
         if (!fails) {
           // The entry that changed while read: told once the group before
           // it is published.
@@ -257,10 +301,11 @@ class FaultInjection : public ::testing::Test {
   void SetUp() override {
     clean_ = RunOnce(std::nullopt, SIZE_MAX);
     ASSERT_EQ(clean_.status, 0) << clean_.err;
-    ASSERT_EQ(clean_.out, SuccessLine("1 copy.csv") + "\n" + SuccessLine("2 fold.csv") + "\n" +
-                              SuccessLine("3 pivot.csv") + "\n" + SuccessLine("4 plain.txt") +
-                              "\n" + ChangedLine(kLive) + "\n" + NoticesAboveLine(1, 5) + "\n" +
-                              kPrompt);
+    ASSERT_EQ(clean_.out, CompletedOutputLine("old.csv", "outgoing\\old.csv.20210309140205.csv") +
+                              RemovedPartialsLine(1) + "\n" + SuccessLine("1 copy.csv") + "\n" +
+                              SuccessLine("2 fold.csv") + "\n" + SuccessLine("3 pivot.csv") + "\n" +
+                              SuccessLine("4 plain.txt") + "\n" + ChangedLine(kLive) + "\n" +
+                              NoticesAboveLine(1, 5) + "\n" + kPrompt);
     // Every mode ran: the pivot turned the questions into columns, the fold
     // gathered the codes, the copy dropped the title line.
     const auto& outputs = clean_.files.at("outgoing");
@@ -311,11 +356,13 @@ class FaultInjection : public ::testing::Test {
     EXPECT_EQ(run.stdin_reads, expected.status == 0 ? 1 : 0);
     EXPECT_EQ(run.files, expected.files);
     // The same calls as the fault-free run, up to where the run ended; after
-    // a fatal failure only closes of files still open, and the removal of a
-    // failed output, may follow.
+    // a fatal failure only closes of files still open, the removal of a
+    // failed output, and the recovery's look for a finished copy after its
+    // rename failed may follow.
     ASSERT_GE(run.calls.size(), expected.calls);
     for (size_t i = expected.calls; i < run.calls.size(); ++i) {
-      EXPECT_TRUE(run.calls[i].kind == CallKind::kClose || run.calls[i].kind == CallKind::kRemove)
+      EXPECT_TRUE(run.calls[i].kind == CallKind::kClose || run.calls[i].kind == CallKind::kRemove ||
+                  run.calls[i].kind == CallKind::kCheck)
           << "call " << i << " after the end: " << KindName(run.calls[i].kind) << " "
           << run.calls[i].path.Display();
     }

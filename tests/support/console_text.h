@@ -123,6 +123,18 @@ inline std::string NoticeLine(const std::string& name, const std::string& what) 
   return "NOTICE: \"" + name + "\" " + what + "\n";
 }
 
+// The recovery's lines: an earlier run's output (`output` as shown) now
+// complete, and the unfinished outputs it removed.
+inline std::string CompletedOutputLine(const std::string& name, const std::string& output) {
+  return NoticeLine(name, "was converted by a run that stopped early; its output " + output +
+                              " is now complete.");
+}
+inline std::string RemovedPartialsLine(size_t n) {
+  return "NOTICE: removed " + std::to_string(n) +
+         (n == 1 ? " unfinished output" : " unfinished outputs") +
+         " (.partial) of runs that stopped early; their exports are converted again.\n";
+}
+
 // The line for an entry whose move to the archive failed.
 inline std::string ArchiveNoticeLine(const std::string& name) {
   return NoticeLine(name, notice::kArchive);
