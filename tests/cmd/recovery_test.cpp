@@ -23,9 +23,7 @@ using testing::SuccessLine;
 constexpr char kEarlier[] = "20210309140200";  // a run a minute before
 
 std::string Completed(const std::string& name) {
-  return "NOTICE: \"" + name +
-         "\" was converted by a run that stopped early; its output outgoing\\" + name + "." +
-         kEarlier + ".csv is now complete.\n";
+  return testing::CompletedOutputLine(name, "outgoing\\" + name + "." + kEarlier + ".csv");
 }
 
 TEST(Recovery, APartialOutputIsCompletedWhenItsExportIsArchivedAndRemovedWhenNot) {
@@ -48,17 +46,14 @@ TEST(Recovery, APartialOutputIsCompletedWhenItsExportIsArchivedAndRemovedWhenNot
       {"not archived: its export is converted again",
        {{left + ".partial", "\nhalf"}},
        {},
-       "NOTICE: removed 1 unfinished output (.partial) of runs that stopped early; their exports "
-       "are converted again.\n\n",
+       testing::RemovedPartialsLine(1) + "\n",
        {}},
       {"both, and a second unfinished one",
        {{done + ".partial", "\nx\n"},
         {left + ".partial", ""},
         {"b.csv." + std::string(kEarlier) + ".csv.partial", ""}},
        archived,
-       Completed("done.csv") +
-           "NOTICE: removed 2 unfinished outputs (.partial) of runs that stopped early; their "
-           "exports are converted again.\n\n",
+       Completed("done.csv") + testing::RemovedPartialsLine(2) + "\n",
        {{done, "\nx\n"}}},
       {"a finished output already there: the partial is its copy",
        {{done, "\nx\n"}, {done + ".partial", "\nx\n"}},

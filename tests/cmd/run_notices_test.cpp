@@ -74,6 +74,13 @@ TEST(RunNotices, EachFindingHasItsLine) {
   EXPECT_EQ(ConversionNotices("a.csv", report), want);
   EXPECT_EQ(ArchiveNotice("a.csv"), NoticeLine("a.csv", notice::kArchive));
   EXPECT_EQ(ChangedNotice("a.csv"), NoticeLine("a.csv", notice::kChanged));
+  EXPECT_EQ(InUseNotice("a.csv"), NoticeLine("a.csv", notice::kInUse));
+  EXPECT_EQ(NameTooLongNotice("a.csv"), NoticeLine("a.csv", notice::kNameTooLong));
+  EXPECT_EQ(DeviceNameNotice("a.csv"), NoticeLine("a.csv", notice::kDeviceName));
+  EXPECT_EQ(CompletedOutputNotice("a.csv", "outgoing\\a.csv.T.csv"),
+            testing::CompletedOutputLine("a.csv", "outgoing\\a.csv.T.csv"));
+  EXPECT_EQ(RemovedPartialsNotice(1), testing::RemovedPartialsLine(1));
+  EXPECT_EQ(RemovedPartialsNotice(2), testing::RemovedPartialsLine(2));
 }
 
 // Each kind of entry that is no export has its NOTICE line, whole.
