@@ -25,18 +25,27 @@ void Publication::Add(const std::string& file, const platform::FileFacts& opened
   bytes_ += opened.size;
 }
 
-Publication::State Publication::LookAgain(const Converted& c) {
-  const platform::Path queued{std::string(FilesDirname), c.file};
+std::unique_ptr<platform::InputFile> OpenUnlessInUse(platform::Env& env, const platform::Path& path,
+                                                     Error* error) {
   std::unique_ptr<platform::InputFile> file;
-  const Error opened = env_.OpenInput(queued, platform::DirectoryInput::kReadsEmpty, &file);
-  if (opened.in_use()) return State::kInUse;
+  *error = env.OpenInput(path, platform::DirectoryInput::kReadsEmpty, &file);
+  if (error->in_use()) *error = Error();
+  if (IsErr(*error) || file == nullptr) return nullptr;
+  if (!file->OpenForWritingElsewhere()) return file;
+  // Closing the input cannot lose anything.
+  [[maybe_unused]] const Error ignored = file->Close();
+  return nullptr;
+}
+
+Publication::State Publication::LookAgain(const Converted& c) {
+  Error error;
+  const std::unique_ptr<platform::InputFile> file =
+      OpenUnlessInUse(env_, platform::Path{std::string(FilesDirname), c.file}, &error);
   // An export gone or not to be opened meets its failure at the move.
-  if (IsErr(opened)) return State::kWaiting;
+  if (file == nullptr) return IsErr(error) ? State::kWaiting : State::kInUse;
   platform::FileFacts now;
-  const bool writer = file->OpenForWritingElsewhere();
   const Error stat = file->Stat(&now);
   [[maybe_unused]] const Error ignored = file->Close();
-  if (writer) return State::kInUse;
   FatalErr(env_, stat);
   return Changed(c.opened, now) ? State::kChanged : State::kWaiting;
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ namespace trellisk {
 // shrunk, written (the change time, which no program sets back), or
 // another file under its name.
 bool Changed(const platform::FileFacts& opened, const platform::FileFacts& now);
+
+// Opens the export at `path` unless another program holds it: its open is
+// refused as in use, or it has the export open for writing (then closed
+// again). Returns null then, with `*error` absent; null with `*error` for
+// any other failure to open.
+std::unique_ptr<platform::InputFile> OpenUnlessInUse(platform::Env& env, const platform::Path& path,
+                                                     Error* error);
 
 class Publication {
  public:

@@ -31,16 +31,10 @@ namespace {
 // holds it: its open is refused, or it has it open for writing.
 std::unique_ptr<platform::InputFile> OpenExport(platform::Env& env, const platform::Path& path,
                                                 platform::FileFacts* opened) {
-  std::unique_ptr<platform::InputFile> csvFile;
-  const Error error = env.OpenInput(path, platform::DirectoryInput::kReadsEmpty, &csvFile);
-  if (error.in_use()) return nullptr;
+  Error error;
+  std::unique_ptr<platform::InputFile> csvFile = OpenUnlessInUse(env, path, &error);
   FatalErr(env, error);
-  if (csvFile->OpenForWritingElsewhere()) {
-    // Closing the input cannot lose anything.
-    [[maybe_unused]] const Error ignored = csvFile->Close();
-    return nullptr;
-  }
-  FatalErr(env, csvFile->Stat(opened));
+  if (csvFile != nullptr) FatalErr(env, csvFile->Stat(opened));
   return csvFile;
 }
 
