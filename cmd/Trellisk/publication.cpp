@@ -37,17 +37,22 @@ std::unique_ptr<platform::InputFile> OpenUnlessInUse(platform::Env& env, const p
   return nullptr;
 }
 
-Publication::State Publication::LookAgain(const Converted& c) {
+Publication::State Publication::Archive(const Converted& c) {
   Error error;
   const std::unique_ptr<platform::InputFile> file =
       OpenUnlessInUse(env_, platform::Path{std::string(FilesDirname), c.file}, &error);
-  // An export gone or not to be opened meets its failure at the move.
-  if (file == nullptr) return IsErr(error) ? State::kWaiting : State::kInUse;
+  // An export gone or not to be opened cannot be moved: it stays.
+  if (file == nullptr) return IsErr(error) ? State::kStays : State::kInUse;
   platform::FileFacts now;
-  const Error stat = file->Stat(&now);
+  FatalErr(env_, file->Stat(&now));
+  State state = State::kChanged;
+  // Through the file just looked at: on Windows no other can take its place.
+  if (!Changed(c.opened, now)) {
+    state = IsErr(file->MoveTo(ArchivePath(c.file, stamp_))) ? State::kStays : State::kArchived;
+  }
+  // Closing the input cannot lose anything.
   [[maybe_unused]] const Error ignored = file->Close();
-  FatalErr(env_, stat);
-  return Changed(c.opened, now) ? State::kChanged : State::kWaiting;
+  return state;
 }
 
 bool Publication::Due() const {
@@ -58,12 +63,8 @@ bool Publication::Due() const {
 bool Publication::ArchiveAll() {
   bool moved = false;
   for (Converted& c : group_) {
-    c.state = LookAgain(c);
-    if (c.state != State::kWaiting) continue;
-    const platform::Path queued{std::string(FilesDirname), c.file};
-    const bool archived = !IsErr(env_.Rename(queued, ArchivePath(c.file, stamp_)));
-    c.state = archived ? State::kArchived : State::kStays;
-    moved |= archived;
+    c.state = Archive(c);
+    moved |= c.state == State::kArchived;
   }
   return moved;
 }

@@ -67,9 +67,10 @@ class Publication {
     State state = State::kWaiting;
   };
 
-  // What the export of `c` is now, just before its move: kInUse, kChanged,
-  // or kWaiting when it is as it was.
-  State LookAgain(const Converted& c);
+  // Looks at the export of `c` again and, when it is as it was, moves it to
+  // the archive through the file then opened: kArchived, or kStays when it
+  // cannot be opened or moved, kInUse or kChanged when it is not as it was.
+  State Archive(const Converted& c);
   // Moves each export that is as it was to the archive; true when any moved.
   bool ArchiveAll();
   // The lines of `c` once the group is published.

@@ -96,6 +96,16 @@ class InputFile {
   // directory, and where the platform cannot tell (no lease is granted to
   // another owner's file or on a network file system).
   virtual bool OpenForWritingElsewhere() = 0;
+  // Moves the file open here to `to`, on its volume and never replacing
+  // anything, as Env::Rename does (and fails as it does: "rename <the path
+  // it was opened by> <to>: ..."); the caller makes the move durable the
+  // same way. On Windows the move goes through the open file itself (a
+  // handle with delete access opened from it, FileRenameInfo), so the file
+  // moved is this one even where its name has since gone to another file.
+  // POSIX has no such call: the path it was opened by moves, so a caller
+  // that must move this very file checks that the path still names it just
+  // before. The file stays open, to be closed as ever.
+  virtual Error MoveTo(const Path& to) = 0;
 };
 
 // A file open for writing, created empty. Its failures read as Env's do,

@@ -124,6 +124,15 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return 0;
 }
 
+// Env::Rename, which InputFile::MoveTo is as well: POSIX moves no file
+// through a descriptor.
+Error Move(const Path& from, const Path& to) {
+  if (const int e = RenameNoReplace(NativePath(from), NativePath(to))) {
+    return PosixError("rename", from.Display() + " " + to.Display(), e);
+  }
+  return Error();
+}
+
 // What fstat tells of `fd`, as the run compares it.
 Error StatDescriptor(int fd, const std::string& shown, FileFacts* facts) {
   struct stat st;
@@ -147,8 +156,8 @@ Error CloseDescriptor(int* fd, const std::string& shown) {
 
 class PosixInputFile final : public InputFile {
  public:
-  PosixInputFile(int fd, std::string shown, bool is_directory)
-      : fd_(fd), shown_(std::move(shown)), is_directory_(is_directory) {}
+  PosixInputFile(int fd, Path path, bool is_directory)
+      : fd_(fd), path_(std::move(path)), shown_(path_.Display()), is_directory_(is_directory) {}
   ~PosixInputFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -190,8 +199,11 @@ class PosixInputFile final : public InputFile {
     return errno == EAGAIN;
   }
 
+  Error MoveTo(const Path& to) override { return Move(path_, to); }
+
  private:
   int fd_;
+  Path path_;
   std::string shown_;
   bool is_directory_;
 };
@@ -318,7 +330,7 @@ class PosixEnv final : public Env {
     struct stat st;
     const bool is_directory =
         directory == DirectoryInput::kReadsEmpty && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-    *file = std::make_unique<PosixInputFile>(fd, path.Display(), is_directory);
+    *file = std::make_unique<PosixInputFile>(fd, path, is_directory);
     return Error();
   }
 
@@ -344,12 +356,7 @@ class PosixEnv final : public Env {
     return Error();
   }
 
-  Error Rename(const Path& from, const Path& to) override {
-    if (const int e = RenameNoReplace(NativePath(from), NativePath(to))) {
-      return PosixError("rename", from.Display() + " " + to.Display(), e);
-    }
-    return Error();
-  }
+  Error Rename(const Path& from, const Path& to) override { return Move(from, to); }
 
   Error RemoveFile(const Path& path) override {
     if (::unlink(NativePath(path).c_str()) != 0) return PosixError("remove", path.Display(), errno);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -164,6 +165,26 @@ class UniqueHandle {
 using FileHandle = UniqueHandle<::CloseHandle>;
 using FindHandle = UniqueHandle<::FindClose>;
 
+// Renames the file open as `mover` (a handle with delete access) to the
+// native path `to`, never replacing; ERROR_SUCCESS or the cause. The rename
+// takes the NT form of the path: \??\ where the native one has \\?\.
+DWORD RenameThrough(HANDLE mover, std::wstring to) {
+  if (to.starts_with(L"\\\\?\\")) to[1] = L'?';
+  const DWORD name_bytes = static_cast<DWORD>(to.size() * sizeof(wchar_t));
+  std::vector<char> buffer(offsetof(FILE_RENAME_INFO, FileName) + name_bytes + sizeof(wchar_t));
+  FILE_RENAME_INFO info{};
+  info.ReplaceIfExists = FALSE;
+  info.RootDirectory = nullptr;
+  info.FileNameLength = name_bytes;
+  std::memcpy(buffer.data(), &info, offsetof(FILE_RENAME_INFO, FileName));
+  std::memcpy(buffer.data() + offsetof(FILE_RENAME_INFO, FileName), to.data(), name_bytes);
+  if (::SetFileInformationByHandle(mover, FileRenameInfo, buffer.data(),
+                                   static_cast<DWORD>(buffer.size()))) {
+    return ERROR_SUCCESS;
+  }
+  return ::GetLastError();
+}
+
 class WindowsInputFile final : public InputFile {
  public:
   WindowsInputFile(HANDLE handle, std::wstring native, std::string shown, bool is_directory)
@@ -236,6 +257,21 @@ class WindowsInputFile final : public InputFile {
     if (probe == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_SHARING_VIOLATION;
     ::CloseHandle(probe);
     return false;
+  }
+
+  // Through a handle with delete access opened from this one, so that the
+  // file moved is the file read whatever its name names now. Write-through,
+  // as Env::Rename's move is.
+  Error MoveTo(const Path& to) override {
+    const std::string shown = shown_ + " " + to.Display();
+    if (!handle_.valid()) return SystemError("rename", shown, ERROR_INVALID_HANDLE);
+    const FileHandle mover(::ReOpenFile(handle_.get(), DELETE | SYNCHRONIZE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        FILE_FLAG_WRITE_THROUGH));
+    if (!mover.valid()) return SystemError("rename", shown, ::GetLastError());
+    const DWORD code = RenameThrough(mover.get(), NativePath(to));
+    if (code != ERROR_SUCCESS) return SystemError("rename", shown, code);
+    return Error();
   }
 
  private:

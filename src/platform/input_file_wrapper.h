@@ -23,6 +23,7 @@ class InputFileWrapper : public InputFile {
   Error Stat(FileFacts* facts) override { return target_->Stat(facts); }
   bool IsDirectory() const override { return target_->IsDirectory(); }
   bool OpenForWritingElsewhere() override { return target_->OpenForWritingElsewhere(); }
+  Error MoveTo(const Path& to) override { return target_->MoveTo(to); }
 
  private:
   InputFile* target_;

@@ -56,6 +56,10 @@ class FaultyInput : public platform::InputFile {
   }
   bool IsDirectory() const override { return false; }
   bool OpenForWritingElsewhere() override { return false; }
+  // A file in memory has no name to move.
+  Error MoveTo(const platform::Path& to) override {
+    return Error::OfOperation("rename", "memory " + to.Display(), "operation not supported");
+  }
 
  private:
   std::string data_;

@@ -453,6 +453,23 @@ TEST_F(PosixEnvTest, RenameMovesFilesAndDirectoriesButNeverReplaces) {
   }
 }
 
+// An open input moves as Env::Rename moves its path: POSIX moves no file
+// through its descriptor, so the caller checks the path still names it.
+TEST_F(PosixEnvTest, MoveToMovesThePathTheFileWasOpenedByAndNeverReplaces) {
+  fs::create_directories("v");
+  Put("v/export", "1");
+  Put("v/taken", "an earlier run's file");
+  std::unique_ptr<InputFile> file;
+  ASSERT_FALSE(env_.OpenInput(Path{"v", "export"}, DirectoryInput::kFailsToRead, &file).present());
+  EXPECT_EQ(file->MoveTo(Path{"v", "taken"}).text(), "rename v\\export v\\taken: file exists");
+  EXPECT_FALSE(file->MoveTo(Path{"v", "archived"}).present());
+  EXPECT_EQ(file->MoveTo(Path{"v", "again"}).text(),
+            "rename v\\export v\\again: no such file or directory");
+  EXPECT_FALSE(file->Close().present());
+  EXPECT_EQ(Tree("v"), (std::map<std::string, std::string>{{"archived", "1"},
+                                                           {"taken", "an earlier run's file"}}));
+}
+
 // Where a move goes by hard link, the new name is on the disk before the old
 // one is removed: a sync that fails in between fails the move, and the file
 // stays under its old name only. The one-step move leaves the syncs to the

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/input_file_wrapper.h"
+
 namespace trellisk::testing {
 namespace {
 
@@ -36,6 +38,25 @@ class RecordingOutput : public platform::OutputFile {
   platform::Path path_;
   size_t created_;
   std::string written_;
+};
+
+// Passes an input on, and records its move to the archive as a rename.
+class RecordingInput : public platform::InputFileWrapper {
+ public:
+  RecordingInput(DurableStateEnv* env, std::unique_ptr<platform::InputFile> base,
+                 platform::Path path)
+      : InputFileWrapper(base.get()), env_(env), owned_(std::move(base)), path_(std::move(path)) {}
+
+  Error MoveTo(const platform::Path& to) override {
+    Error error = target()->MoveTo(to);
+    if (!error.present()) env_->Record(DiskChange::Of(Kind::kRename, path_, to));
+    return error;
+  }
+
+ private:
+  DurableStateEnv* env_;
+  std::unique_ptr<platform::InputFile> owned_;  // the target
+  platform::Path path_;
 };
 
 bool ChangesEntries(const DiskChange& change) {
@@ -144,6 +165,14 @@ std::string Describe(const DiskChange& change) {
       return "sync " + change.dir;
   }
   return "?";
+}
+
+Error DurableStateEnv::OpenInput(const platform::Path& path, platform::DirectoryInput directory,
+                                 std::unique_ptr<platform::InputFile>* file) {
+  std::unique_ptr<platform::InputFile> opened;
+  Error error = target()->OpenInput(path, directory, &opened);
+  if (!error.present()) *file = std::make_unique<RecordingInput>(this, std::move(opened), path);
+  return error;
 }
 
 Error DurableStateEnv::CreateOutput(const platform::Path& path, unsigned permissions,

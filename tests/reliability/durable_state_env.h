@@ -53,7 +53,8 @@ std::string Describe(const DiskChange& change);
 
 // An Env that passes every call on to its target and records, in order, each
 // change to the file system that succeeded: the creation of an output, its
-// syncs with the bytes each made durable, renames, removals and the syncs of
+// syncs with the bytes each made durable, renames (an input's move through
+// its open file among them), removals and the syncs of
 // directories. Reads, closes and the rest leave the disk as it is.
 class DurableStateEnv : public platform::EnvWrapper {
  public:
@@ -62,6 +63,8 @@ class DurableStateEnv : public platform::EnvWrapper {
   const std::vector<DiskChange>& changes() const { return changes_; }
   void Record(DiskChange change) { changes_.push_back(std::move(change)); }
 
+  Error OpenInput(const platform::Path& path, platform::DirectoryInput directory,
+                  std::unique_ptr<platform::InputFile>* file) override;
   Error CreateOutput(const platform::Path& path, unsigned permissions,
                      std::unique_ptr<platform::OutputFile>* file) override;
   Error Rename(const platform::Path& from, const platform::Path& to) override;

@@ -61,6 +61,12 @@ class FaultInput : public platform::InputFileWrapper {
     if (Error fault = env_->Fault(Call::Of(CallKind::kStat, path_)); fault.present()) return fault;
     return target()->Stat(facts);
   }
+  Error MoveTo(const platform::Path& to) override {
+    if (Error fault = env_->Fault(Call::Of(CallKind::kRename, path_, to)); fault.present()) {
+      return fault;
+    }
+    return target()->MoveTo(to);
+  }
   Error Close() override {
     const Error fault = env_->Fault(Call::Of(CallKind::kClose, path_));
     // The file is released even when the close reports a failure.

@@ -130,6 +130,15 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
   std::vector<Grouped> group;
   size_t moves = 0;
   size_t publishes = 0;
+  // Records whether the next export of the group moved; true once the last
+  // has been decided with none of them moved: the archive and the queue
+  // then go unsynced.
+  const auto decide_move = [&](bool archived) {
+    group[moves++].archived = archived;
+    return moves == group.size() &&
+           std::none_of(group.begin(), group.end(), [](const Grouped& g) { return g.archived; });
+  };
+  bool unsynced = false;  // those two syncs follow the close of the last look
   std::string deferred;
   size_t skip = 0;  // the fault-free run's calls that a failure let pass leaves out
   for (size_t i = 0; i < clean.calls.size(); ++i) {
@@ -147,10 +156,9 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
         if (input && std::any_of(group.begin(), group.end(),
                                  [&](const Grouped& g) { return g.entry == call.path.name; })) {
           // The look at an export again just before its move: one that
-          // cannot be opened meets its failure at the move, without the
-          // look's stat and close.
+          // cannot be opened stays, without the look's stat, move and close.
           let_pass = true;
-          if (fails) skip = 2;
+          if (fails) skip = decide_move(false) ? 3 + 2 : 3;
           break;
         }
         if (input) {
@@ -178,6 +186,10 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
       case CallKind::kClose:
         let_pass =
             input || (i + 1 < clean.calls.size() && clean.calls[i + 1].kind == CallKind::kRemove);
+        if (input && unsynced) {
+          skip = 2;
+          unsynced = false;
+        }
         break;
       case CallKind::kList:
         // The look for what earlier runs left (outgoing, archive, then the
@@ -212,18 +224,11 @@ Prediction Predict(const Outcome& clean, const FaultPlan& plan) {
         }
         if (input) {  // an export of the group moves to the archive, which may fail
           let_pass = true;
-          Grouped& moving = group[moves++];
-          moving.archived = !fails;
+          unsynced = decide_move(!fails);
           if (!fails) {
             auto& inputs = p.files[call.path.dir];
             p.files[call.to.dir][call.to.name] = inputs.at(call.path.name);
             inputs.erase(call.path.name);
-          }
-          // With none of them moved, the archive and the queue go unsynced.
-          const bool last = moves == group.size();
-          if (last && std::none_of(group.begin(), group.end(),
-                                   [](const Grouped& g) { return g.archived; })) {
-            skip = 2;
           }
           break;
         }

@@ -279,6 +279,8 @@ class FakeInput : public MemoryInputFile {
   bool OpenForWritingElsewhere() override {
     return env_->held_for_writing.count(path_.Display()) > 0;
   }
+  // As POSIX does: the name it was opened by moves.
+  Error MoveTo(const platform::Path& to) override { return env_->Rename(path_, to); }
   Error Stat(platform::FileFacts* facts) override {
     *facts = env_->FactsOf(path_);
     return Error();

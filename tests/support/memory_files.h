@@ -47,6 +47,10 @@ class MemoryInputFile : public platform::InputFile {
   }
   bool IsDirectory() const override { return false; }
   bool OpenForWritingElsewhere() override { return false; }
+  // A file in memory has no name to move.
+  Error MoveTo(const platform::Path& to) override {
+    return Error::OfOperation("rename", "memory " + to.Display(), "operation not supported");
+  }
 
   int rewinds() const { return rewinds_; }
   // More bytes at the end, as another program's write adds them.
