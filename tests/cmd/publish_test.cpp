@@ -122,6 +122,23 @@ TEST(RunPublish, ExportInUseByAnotherProgramWaitsWithoutAnOutput) {
   }
 }
 
+// Another file renamed over the export after the run read it (a tool that
+// saves by writing a new file and renaming it): the file archived would not
+// be the file converted, so neither happens, and the new one waits.
+TEST(RunPublish, ExportReplacedBeforeItsMoveStaysAndItsOutputIsRemoved) {
+  testing::FakeEnv env = testing::FakeWorkspace("{}");
+  env.AddFile("outgoing_questionnaire", "saved.csv", "a,b\n1,2\n");
+  env.AddFile("outgoing_questionnaire", "next.csv", "x\n");
+  env.replaced_after_read.insert("outgoing_questionnaire\\saved.csv");
+  trellisk::Run(env);
+  EXPECT_EQ(env.err, "");
+  EXPECT_EQ(env.out, SuccessLine("next.csv") + "\n" + ChangedLine("saved.csv") + "\n" +
+                         NoticesAboveLine(1, 2) + "\n" + kPrompt);
+  EXPECT_EQ(env.files["outgoing_questionnaire"], (Entries{{"saved.csv", "a,b\n1,2\n"}}));
+  EXPECT_EQ(env.files["outgoing"], (Entries{{"next.csv.20210309140305.csv", "\nx\n"}}));
+  EXPECT_EQ(env.files["archive"], (Entries{{"20210309140305.next.csv", "x\n"}}));
+}
+
 // What tells an export changed since it was opened.
 TEST(RunPublish, AnExportChangedIsOneOfOtherSizeTimesOrIdentity) {
   const platform::FileFacts opened{

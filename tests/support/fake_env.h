@@ -77,6 +77,11 @@ class FakeEnv : public platform::Env {
   // instead and its write time moves on; the run reads what it held when
   // it was opened.
   std::map<std::string, std::string> written_while_read;
+  // Files whose name another file takes (renamed over them, with the same
+  // bytes) once the run has read them, by Display(): at the run's second
+  // open of one, the name stands for a new file, of an identity of its own.
+  std::set<std::string> replaced_after_read;
+  std::set<std::string> opened;                // every file the run opened, by Display()
   std::map<std::string, int64_t> write_times;  // by Display(); 0 if absent
   // The identity (FileFacts::file_id) of each file, by Display(): a new one
   // for each file AddFile, AddFolder or CreateOutput makes, the file's own
@@ -328,6 +333,9 @@ inline Error FakeEnv::OpenInput(const platform::Path& path, platform::DirectoryI
   const std::string shown = path.Display();
   if (held_exclusively.count(shown) > 0) {
     return Error::OfInUse("open", shown, "the file is in use by another program");
+  }
+  if (!opened.insert(shown).second && replaced_after_read.erase(shown) > 0) {
+    file_ids[shown] = ++last_file_id;
   }
   *file = std::make_unique<internal::FakeInput>(files.at(path.dir).at(path.name), this, path,
                                                 folders.count(shown) > 0);
