@@ -13,28 +13,41 @@ namespace trellisk {
 // with its log line): a full disk is then as full as before the run, and
 // the next run does not fail at once for want of the room it took. The
 // file is closed first, as Windows removes no open file.
-class PartialOutput : public platform::OutputFile {
+class PartialOutput final : public platform::OutputFile {
  public:
   PartialOutput(platform::Env& env, platform::Path path, std::unique_ptr<platform::OutputFile> file)
       : env_(env), path_(std::move(path)), file_(std::move(file)) {}
 
-  Error Write(std::string_view data) override { return Removed(file_->Write(data)); }
-  Error Sync() override { return Removed(file_->Sync()); }
+  // Each returns the error it met as it stands, so that the write of every
+  // record pays only for the look at it. Not inlined: the compiler would
+  // otherwise guess the file it wraps to be one of these too, and check that
+  // guess eight levels deep on every write.
+  [[gnu::noinline]] Error Write(std::string_view data) override {
+    Error error = file_->Write(data);
+    if (error.present()) Remove();
+    return error;
+  }
+  Error Sync() override {
+    Error error = file_->Sync();
+    if (error.present()) Remove();
+    return error;
+  }
   Error Close() override {
     closed_ = true;
-    return Removed(file_->Close());
+    Error error = file_->Close();
+    if (error.present()) Remove();
+    return error;
   }
 
  private:
-  // `error`, after removing the file when it is present.
-  Error Removed(Error error) {
-    if (!error.present()) return error;
+  // Closes the file unless it is closed, and removes it. Kept apart from
+  // the calls above, which then stay short.
+  [[gnu::noinline, gnu::cold]] void Remove() {
     if (!closed_) [[maybe_unused]]
       const Error ignored = file_->Close();
     closed_ = true;
     // What cannot be removed is removed by the next run.
     [[maybe_unused]] const Error ignored = env_.RemoveFile(path_);
-    return error;
   }
 
   platform::Env& env_;
