@@ -24,7 +24,8 @@ using testing::kPrompt;
 
 // Runs the program on a terminal of its own, answers its closing prompt and
 // returns everything it showed there; `*status` is its exit status, or -1.
-std::string RunOnTerminal(const Workspace& ws, int* status) {
+// Once it has shown `interrupt_at` (when not empty), Ctrl+C is pressed.
+std::string RunOnTerminal(const Workspace& ws, int* status, const std::string& interrupt_at = "") {
   *status = -1;
   int terminal = -1;
   const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
@@ -39,7 +40,11 @@ std::string RunOnTerminal(const Workspace& ws, int* status) {
   }
   std::string shown;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool interrupted = false;
   for (int raw = 0;;) {
+    if (!interrupt_at.empty() && !interrupted && shown.find(interrupt_at) != std::string::npos) {
+      interrupted = ::write(terminal, "\x03", 1) == 1;
+    }
     // A read fails once the terminal has no other end left open.
     pollfd ready{terminal, POLLIN, 0};
     if (::poll(&ready, 1, 200) > 0) {
@@ -103,6 +108,29 @@ TEST(ConsoleTitle, ShowsEachEntryInTurnAndComesBackBeforeThePrompt) {
   // The title the console had before: Wine's own, which is no title of ours.
   EXPECT_EQ(titles[2].find("Trellisk"), std::string::npos);
   EXPECT_LT(shown.rfind("\x1B]0;"), shown.find(kPrompt));
+}
+
+// Ctrl+C ends the run at once, without its own clean-up; the program's
+// control handler puts the title back all the same.
+TEST(ConsoleTitle, ComesBackWhenCtrlCEndsTheRun) {
+  if (!UnderWine()) GTEST_SKIP() << "the Linux program sets no title";
+  Workspace ws("{}");
+  // Far more than one read: the run is still converting when Ctrl+C comes.
+  std::string table = "a,b\n";
+  while (table.size() < 40'000'000) table += "1234567890,abcdefghijklmnopqrstuvwxyz\n";
+  ws.Put("outgoing_questionnaire/big.csv", table);
+  const std::string first = "Trellisk - big.csv (1 of 1)";
+  int status = -1;
+  const std::string shown = RunOnTerminal(ws, &status, "\x1B]0;" + first + "\x07");
+  // It ended of itself (Wine chooses the status), at Ctrl+C: before its end.
+  EXPECT_NE(status, -1) << shown;
+  EXPECT_EQ(shown.find(kPrompt), std::string::npos) << shown;
+  EXPECT_EQ(ws.List("outgoing_questionnaire"), std::vector<std::string>{"big.csv"});
+  EXPECT_TRUE(ws.List("archive").empty());
+  const std::vector<std::string> titles = Titles(shown);
+  ASSERT_GE(titles.size(), 2u) << shown;
+  EXPECT_EQ(titles.front(), first);
+  EXPECT_EQ(titles.back().find("Trellisk"), std::string::npos) << titles.back();
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ struct ProgramUnderTest {
   bool wine = false;
   // Run under a sanitizer or Valgrind, which reserve memory of their own.
   bool instrumented = false;
+  // Under Wine: e2e_windows_helper.exe, which holds files open as other
+  // Windows programs do; empty when not given.
+  std::string windows_helper;
 
   static ProgramUnderTest& Get() {
     static ProgramUnderTest program;
