@@ -174,7 +174,8 @@ TEST(HeldExport, CopyStillBeingWrittenWaitsAndTheNextRunConvertsItWhole) {
   // Rows that each say where they stand, so that an output cut short shows.
   std::string table = "record_id,value\n";
   for (int i = 0; i < 3000; ++i) {
-    table += "P" + std::to_string(i) + "," + std::string(40, 'v') + std::to_string(i) + "\n";
+    table.append("P").append(std::to_string(i)).append(",").append(40, 'v');
+    table.append(std::to_string(i)).append("\n");
   }
   Workspace ws;
   WindowsHolder holder;
