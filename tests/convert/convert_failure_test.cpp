@@ -25,7 +25,7 @@ constexpr const char kReadError[] = "read outgoing_questionnaire\\a.csv: input/o
 // An input over bytes in memory whose reads fail from offset `fail_at` on
 // once it has been rewound `fail_after_rewinds` times, and whose Rewind fails
 // with `rewind_error` when one is given.
-class FaultyInput : public platform::InputFile {
+class FaultyInput : public testing::FactlessInputFile {
  public:
   FaultyInput(std::string data, size_t fail_at, int fail_after_rewinds, const char* rewind_error)
       : data_(std::move(data)),
@@ -48,17 +48,6 @@ class FaultyInput : public platform::InputFile {
     pos_ = 0;
     ++rewinds_;
     return Error();
-  }
-  Error Close() override { return Error(); }
-  Error Stat(platform::FileFacts* facts) override {
-    *facts = platform::FileFacts();
-    return Error();
-  }
-  bool IsDirectory() const override { return false; }
-  bool OpenForWritingElsewhere() override { return false; }
-  // A file in memory has no name to move.
-  Error MoveTo(const platform::Path& to) override {
-    return Error::OfOperation("rename", "memory " + to.Display(), "operation not supported");
   }
 
  private:

@@ -352,7 +352,7 @@ TEST(ReaderTest, RowsStayValidAfterLaterReads) {
 }
 
 // A file that fails its reads at chosen offsets, each one once.
-class FlakyInputFile : public platform::InputFile {
+class FlakyInputFile : public testing::FactlessInputFile {
  public:
   FlakyInputFile(std::string data, std::set<size_t> fail_at)
       : data_(std::move(data)), fail_at_(std::move(fail_at)) {}
@@ -374,17 +374,6 @@ class FlakyInputFile : public platform::InputFile {
   Error Rewind() override {
     pos_ = 0;
     return Error();
-  }
-  Error Close() override { return Error(); }
-  Error Stat(platform::FileFacts* facts) override {
-    *facts = platform::FileFacts();
-    return Error();
-  }
-  bool IsDirectory() const override { return false; }
-  bool OpenForWritingElsewhere() override { return false; }
-  // A file in memory has no name to move.
-  Error MoveTo(const platform::Path& to) override {
-    return Error::OfOperation("rename", "memory " + to.Display(), "operation not supported");
   }
 
  private:

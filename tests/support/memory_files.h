@@ -13,11 +13,28 @@
 
 namespace trellisk::testing {
 
+// The part of an input file in memory besides its bytes: it closes at
+// once, keeps no facts (so it never looks changed), is held by no one and
+// has no name to move. A test's own input derives from it and reads.
+class FactlessInputFile : public platform::InputFile {
+ public:
+  Error Close() override { return Error(); }
+  Error Stat(platform::FileFacts* facts) override {
+    *facts = platform::FileFacts();
+    return Error();
+  }
+  bool IsDirectory() const override { return false; }
+  bool OpenForWritingElsewhere() override { return false; }
+  Error MoveTo(const platform::Path& to) override {
+    return Error::OfOperation("rename", "memory " + to.Display(), "operation not supported");
+  }
+};
+
 // An input file over bytes in memory. Each Read returns at most the next
 // of `chunk_sizes`, taken in turn, so a test can feed a reader one byte at a
 // time (`max_chunk` 1) or in pieces of varying sizes. `fail_at`, when set,
 // makes every Read fail once that offset is reached.
-class MemoryInputFile : public platform::InputFile {
+class MemoryInputFile : public FactlessInputFile {
  public:
   explicit MemoryInputFile(std::string data, size_t max_chunk = SIZE_MAX, size_t fail_at = SIZE_MAX)
       : MemoryInputFile(std::move(data), std::vector<size_t>{max_chunk}, fail_at) {}
@@ -38,18 +55,6 @@ class MemoryInputFile : public platform::InputFile {
     pos_ = 0;
     ++rewinds_;
     return Error();
-  }
-  Error Close() override { return Error(); }
-  // A file in memory keeps no facts: it never looks changed.
-  Error Stat(platform::FileFacts* facts) override {
-    *facts = platform::FileFacts();
-    return Error();
-  }
-  bool IsDirectory() const override { return false; }
-  bool OpenForWritingElsewhere() override { return false; }
-  // A file in memory has no name to move.
-  Error MoveTo(const platform::Path& to) override {
-    return Error::OfOperation("rename", "memory " + to.Display(), "operation not supported");
   }
 
   int rewinds() const { return rewinds_; }
